@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up and builds Tarvik (scripts/setup.sh), then runs every test.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build"}
+"$here/scripts/setup.sh" "$build"
+
+# Tests never touch the real home: every folder they may write lives under one scratch folder.
+scratch=$(mktemp -d /tmp/tarvik-tests.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch"/{runtime,config,data,home}
+chmod 700 "$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 TZ=UTC
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export HOME="$scratch/home" TARVIK_HOME="$scratch/home/tarvik"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600

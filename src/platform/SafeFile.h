@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Every file the program rewrites goes through here: the new content is written to a temporary
+// file beside the target and renamed over it, so a crash leaves the old or the new version and
+// never a torn or empty file.
+
+// Writes `data` to `path`, creating missing parent folders. Returns false (with a reason in
+// `error` when given) if anything fails; the old file is then untouched.
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Copies `path` to `path` + ".bak" (replacing an older copy). Used before a file that could not be
+// read is overwritten, so that its content is never lost.
+bool KeepBackupCopy(const QString& path);
+
+// Test hook: called after the temporary file is complete and before it replaces the target.
+void SetBeforeCommitHookForTesting(std::function<void(const QString& path)> hook);
