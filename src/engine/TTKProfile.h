@@ -15,17 +15,17 @@ public:
 
     QString FilePath;
     QByteArray ProfileName;
-    QList<QByteArray> FileTypes;          // extensions with their dot; empty means all types
-    quint8 PageLocation = 0;              // 0 current directory, 1 current site, 2 anywhere
-    quint8 ResourceLocation = 0;          // same values
-    int Depth = 0;                        // -1 all levels, 0 start page only, n levels
-    quint8 AggressiveParser = 0;          // 0 off, 1 scripts too, 2 every possible link
-    quint8 ConvertFollowedLinks = 0;      // 0 none, 1 all followed links
-    quint8 ConvertUnfollowedLinks = 0;    // 0 none, 1 within the current site, 2 all
+    QList<QByteArray> FileTypes;       // extensions with their dot; empty means all types
+    quint8 PageLocation = 0;           // 0 current directory, 1 current site, 2 anywhere
+    quint8 ResourceLocation = 0;       // same values
+    int Depth = 0;                     // -1 all levels, 0 start page only, n levels
+    quint8 AggressiveParser = 0;       // 0 off, 1 scripts too, 2 every possible link
+    quint8 ConvertFollowedLinks = 0;   // 0 none, 1 all followed links
+    quint8 ConvertUnfollowedLinks = 0; // 0 none, 1 within the current site, 2 all
     bool UseStartPageTitle = false;
     QList<QByteArray> URLFiltersExclude;
     QList<QByteArray> URLFiltersInclude;
-    int PageFileSizeMin = 0;              // the four size limits are stored, never applied
+    int PageFileSizeMin = 0; // the four size limits are stored, never applied
     int PageFileSizeMax = 0;
     int ResourceFileSizeMin = 0;
     int ResourceFileSizeMax = 0;

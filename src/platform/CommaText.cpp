@@ -67,7 +67,7 @@ QList<QByteArray> SplitCommaText(const QByteArray& text) {
             }
         } else {
             const qsizetype start = p;
-            while (p < n && static_cast<unsigned char>(text[p]) > 32 && text[p] != ',')
+            while (p<n&& static_cast<unsigned char>(text[p])> 32 && text[p] != ',')
                 ++p;
             item = text.mid(start, p - start);
         }

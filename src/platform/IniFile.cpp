@@ -150,7 +150,8 @@ QList<QByteArray> IniFile::keys(const QByteArray& section) const {
     return names;
 }
 
-QByteArray IniFile::readString(const QByteArray& section, const QByteArray& key, const QByteArray& def) const {
+QByteArray IniFile::readString(const QByteArray& section, const QByteArray& key,
+                               const QByteArray& def) const {
     const Entry* e = findEntry(section, key);
     if (!e)
         return def;

@@ -14,13 +14,15 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     // Shows `text` with the given buttons and returns the one chosen.
-    virtual MessageButton show(MessageKind kind, const QString& text, const QList<MessageButton>& buttons) = 0;
+    virtual MessageButton show(MessageKind kind, const QString& text,
+                               const QList<MessageButton>& buttons) = 0;
 
     void error(const QString& text) { show(MessageKind::Error, text, {MessageButton::Ok}); }
     void warning(const QString& text) { show(MessageKind::Warning, text, {MessageButton::Ok}); }
     void information(const QString& text) { show(MessageKind::Information, text, {MessageButton::Ok}); }
     bool confirm(const QString& text) {
-        return show(MessageKind::Confirmation, text, {MessageButton::Yes, MessageButton::No}) == MessageButton::Yes;
+        return show(MessageKind::Confirmation, text, {MessageButton::Yes, MessageButton::No}) ==
+               MessageButton::Yes;
     }
 };
 
@@ -31,7 +33,8 @@ QString MessageKindText(MessageKind kind);
 // one of the offered buttons, otherwise the last button offered (the cautious choice: No, Cancel).
 class ConsoleMessageSink final : public MessageSink {
 public:
-    explicit ConsoleMessageSink(MessageButton defaultAnswer = MessageButton::No) : defaultAnswer_(defaultAnswer) {}
+    explicit ConsoleMessageSink(MessageButton defaultAnswer = MessageButton::No)
+        : defaultAnswer_(defaultAnswer) {}
     MessageButton show(MessageKind kind, const QString& text, const QList<MessageButton>& buttons) override;
 
 private:

@@ -59,6 +59,7 @@ private:
     void reloadIfChanged() const;
     bool parseInto(const QByteArray& text, QList<Key>& keys) const;
     bool saveLocked();
+    QByteArray serializeLocked() const;
     const Key* findKey(const QString& path) const;
     Key& makeKey(const QString& path);
 
