@@ -1,0 +1,84 @@
+#include "app/cli/CliCommand.h"
+
+#include "engine/EngineContext.h"
+#include "engine/FileTypes.h"
+#include "engine/RegistryKeys.h"
+#include "engine/TTKApp.h"
+#include "engine/TTKProfile.h"
+#include "platform/RegistryStore.h"
+
+namespace tarvik::cli {
+
+int RunProfilesCommand(CliCall& call) {
+    const QStringList names = TTKProfile::ListNamed(call.engine.app().ProfilesFolder);
+    for (const QString& name : names)
+        call.out << name << "\n";
+    return 0;
+}
+
+int RunFileTypesCommand(CliCall& call) {
+    const QStringList names = GetGroupNames(call.engine.store());
+    const QStringList data = GetGroupExtensions(call.engine.store());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        call.out << names[i] << "\t" << data.value(i) << "\n";
+    return 0;
+}
+
+int RunSettingsCommand(CliCall& call) {
+    RegistryStore& store = call.engine.store();
+    const QString key = QString::fromLatin1(kRegSettingsKey);
+    auto print = [&](const RegistryStore::Value& v) {
+        call.out << v.name << "=";
+        if (v.type == RegistryStore::Value::Type::Dword)
+            call.out << v.dword;
+        else if (v.type == RegistryStore::Value::Type::String)
+            call.out << v.text;
+        else
+            call.out << v.raw;
+        call.out << "\n";
+    };
+    TTKApp& app = call.engine.app();
+    if (call.args.isEmpty()) {
+        // The folders are filled in on first access; show them as the program uses them.
+        app.GetDownloadsFolder();
+        app.GetIntranetFolder();
+        for (const RegistryStore::Value& v : store.values(key))
+            print(v);
+        call.out << "Temp Folder (in use)=" << app.GetTempFolder() << "\n";
+        return 0;
+    }
+    const QString name = call.args[0];
+    if (call.args.size() == 1) {
+        const auto v = store.value(key, name);
+        if (!v) {
+            call.err << "tarvik-cli: no value named " << name << "\n";
+            return 1;
+        }
+        print(*v);
+        return 0;
+    }
+    const QString value = call.args[1];
+    // Integers and flags keep their type; everything else is text.
+    const auto old = store.value(key, name);
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (old && old->type == RegistryStore::Value::Type::Dword && !isNumber) {
+        call.err << "tarvik-cli: " << name << " takes a whole number\n";
+        return 1;
+    }
+    if (name.compare("Temp Folder", Qt::CaseInsensitive) == 0)
+        app.SetTempFolder(value);
+    else if (name.compare("Downloads Folder", Qt::CaseInsensitive) == 0)
+        app.SetDownloadsFolder(value);
+    else if (name.compare("Local Intranet Folder", Qt::CaseInsensitive) == 0)
+        app.SetIntranetFolder(value);
+    else if (name.compare("User Agent", Qt::CaseInsensitive) == 0)
+        app.SetUserAgent(value);
+    else if (old && old->type == RegistryStore::Value::Type::Dword)
+        store.setDword(key, old->name, static_cast<quint32>(number));
+    else
+        store.setString(key, old ? old->name : name, value);
+    return 0;
+}
+
+} // namespace tarvik::cli
