@@ -1,13 +1,27 @@
+#include "engine/EngineContext.h"
+#include "ui/DesktopWebLauncher.h"
+#include "ui/QtMessageSink.h"
+#include "ui/TFormTarvik.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvik 2.50");
-    QMainWindow window;
-    window.setWindowTitle("Tarvik 2.50");
-    window.setMinimumSize(540, 400);
-    window.resize(640, 480);
+
+    QtMessageSink messages;
+    DesktopWebLauncher web;
+    EngineContext::Options options;
+    options.folders = AppFolders::fromEnvironment();
+    options.messages = &messages;
+    options.web = &web;
+    if (QScreen* screen = QApplication::primaryScreen())
+        options.screenColourBits = screen->depth();
+    EngineContext engine(options);
+
+    TFormTarvik window(engine);
+    messages.setParentWidget(&window);
     window.show();
     return app.exec();
 }
