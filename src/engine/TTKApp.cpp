@@ -227,6 +227,22 @@ void TTKApp::SetLastCategory(const QString& value) {
 
 // ---- other values of the settings key -------------------------------------------------------
 
+const QList<TTKApp::KnownSetting>& TTKApp::KnownSettings() {
+    static const QList<KnownSetting> settings = {
+        {"Beep On Completion", true},   {"Zip Properties First", true},  {"Connections", true},
+        {"Priority", true},             {"Use Proxy", true},             {"Proxy Address", false},
+        {"Proxy Port", false},          {"Proxy Authorization", false},  {"Skin", false},
+        {"No Ads", true},               {"Max URL History", true},       {"Max File History", true},
+        {"Last Category", false},       {"User Agent", false},           {"Downloads Folder", false},
+        {"Local Intranet Folder", false}, {"Temp Folder", false},        {"Save Mode", true},
+        {"Zip Last", true},             {"Last Zip Folder", true},       {"Last Unzip Folder", true},
+        {"Zip Folder", false},          {"Unzip Folder", false},         {"Compression", true},
+        {"Use Paths", true},            {"Action", true},                {"Extract Use Paths", true},
+        {"Extract Overwrite", true},
+    };
+    return settings;
+}
+
 int TTKApp::ReadSetting(const QString& name, int def) const {
     return ReadRegValue(*store_, kSettings, name, def);
 }

@@ -109,6 +109,13 @@ public:
     // The choices the options dialog offers.
     static QStringList UserAgentChoices();
 
+    // Every value the settings key may hold, with its type: true for integers and flags.
+    struct KnownSetting {
+        const char* name;
+        bool integer;
+    };
+    static const QList<KnownSetting>& KnownSettings();
+
     // A reading of any value of the settings key (for values other Parts own).
     int ReadSetting(const QString& name, int def) const;
     bool ReadSetting(const QString& name, bool def) const;

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 
+#include "support/QtPrinters.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>

@@ -58,12 +58,20 @@ int RunSettingsCommand(CliCall& call) {
         return 0;
     }
     const QString value = call.args[1];
-    // Integers and flags keep their type; everything else is text.
+    // Known values keep their types; others take the type they already have, else text.
     const auto old = store.value(key, name);
+    bool integer = old && old->type == RegistryStore::Value::Type::Dword;
+    QString canonical = old ? old->name : name;
+    for (const TTKApp::KnownSetting& known : TTKApp::KnownSettings()) {
+        if (name.compare(QLatin1String(known.name), Qt::CaseInsensitive) == 0) {
+            integer = known.integer;
+            canonical = QLatin1String(known.name);
+        }
+    }
     bool isNumber = false;
     const int number = value.toInt(&isNumber);
-    if (old && old->type == RegistryStore::Value::Type::Dword && !isNumber) {
-        call.err << "tarvik-cli: " << name << " takes a whole number\n";
+    if (integer && !isNumber) {
+        call.err << "tarvik-cli: " << canonical << " takes a whole number\n";
         return 1;
     }
     if (name.compare("Temp Folder", Qt::CaseInsensitive) == 0)
@@ -74,10 +82,10 @@ int RunSettingsCommand(CliCall& call) {
         app.SetIntranetFolder(value);
     else if (name.compare("User Agent", Qt::CaseInsensitive) == 0)
         app.SetUserAgent(value);
-    else if (old && old->type == RegistryStore::Value::Type::Dword)
-        store.setDword(key, old->name, static_cast<quint32>(number));
+    else if (integer)
+        store.setDword(key, canonical, static_cast<quint32>(number));
     else
-        store.setString(key, old ? old->name : name, value);
+        store.setString(key, canonical, value);
     return 0;
 }
 
