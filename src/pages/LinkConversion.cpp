@@ -1,0 +1,23 @@
+#include "pages/LinkConversion.h"
+
+#include "engine/TTKProfile.h"
+#include "pages/TssURL.h"
+#include "pages/UrlUtils.h"
+
+bool ConvertFollowed(const TTKProfile& profile) {
+    return profile.ConvertFollowedLinks == 1;
+}
+
+bool ConvertUnfollowed(const TTKProfile& profile, const QByteArray& url, const QByteArray& startDirectory) {
+    if (profile.ConvertUnfollowedLinks == 2)
+        return true;
+    return profile.ConvertUnfollowedLinks == 1 && url.contains(SiteRoot(startDirectory));
+}
+
+QByteArray RelativeLocalLink(const QByteArray& target, const QByteArray& base) {
+    return LocalLocation::OfURL(target).LinkFrom(LocalLocation::OfDirectory(base));
+}
+
+QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base) {
+    return RelativeLocalLink(target, base) + TssURL(target).Fragment;
+}

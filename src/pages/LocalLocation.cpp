@@ -1,0 +1,226 @@
+#include "pages/LocalLocation.h"
+
+#include "pages/TssURL.h"
+#include "pages/UrlUtils.h"
+#include "pages/Windows1252.h"
+
+namespace {
+
+// Room a collapsed chain of folders leaves for the file name and its separator.
+constexpr int kFolderBudget = LocalLocation::kMaxRelativePathBytes - LocalLocation::kMaxComponentBytes - 1;
+// Longest extension kept when a name is shortened.
+constexpr int kMaxKeptExtensionBytes = 32;
+
+quint64 Fnv1a64(const QByteArray& bytes) {
+    quint64 hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+QString HashTag(const QString& text) {
+    return QStringLiteral("~%1").arg(Fnv1a64(text.toUtf8()), 16, 16, QLatin1Char('0'));
+}
+
+qsizetype Utf8Size(const QString& text) {
+    return text.toUtf8().size();
+}
+
+// "." and "..", also when written with "%2e", would step through folders instead of naming one.
+bool IsDotName(const QByteArray& name) {
+    const QByteArray plain = ReplaceAllNoCase(name, "%2e", ".");
+    return plain == "." || plain == "..";
+}
+
+// One name of the disk from address bytes: control bytes and backslashes cannot be part of a
+// name that stays one component, whatever later reads it.
+QString ToComponent(const QByteArray& bytes) {
+    QByteArray safe = bytes;
+    for (char& c : safe) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '\\')
+            c = '_';
+    }
+    return LocalLocation::ShortenComponent(FromWindows1252(safe));
+}
+
+QByteArray ReplaceFirstNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with) {
+    const qsizetype at = IndexOfNoCase(text, sought);
+    if (at >= 0)
+        text.replace(at, sought.size(), with);
+    return text;
+}
+
+// Keeps the chain of folders within its share of the path limit: the folders that do not fit
+// become one folder named after a hash of them, the same for every file below them.
+QStringList CollapseFolders(const QStringList& folders) {
+    qsizetype total = 0;
+    for (const QString& folder : folders)
+        total += Utf8Size(folder) + 1;
+    if (total <= kFolderBudget)
+        return folders;
+    const qsizetype tagBytes = 17 + 1; // "~" + 16 hex digits, and its separator
+    QStringList kept;
+    qsizetype used = 0;
+    qsizetype i = 0;
+    for (; i < folders.size(); ++i) {
+        const qsizetype add = Utf8Size(folders[i]) + 1;
+        if (used + add + tagBytes > kFolderBudget)
+            break;
+        kept << folders[i];
+        used += add;
+    }
+    kept << HashTag(folders.mid(i).join(QLatin1Char('/')));
+    return kept;
+}
+
+QStringList FoldersOf(const TssURL& parts) {
+    QStringList folders;
+    if (!parts.Host.isEmpty()) {
+        QByteArray host = SanitizeLocalName(parts.Host);
+        if (IsDotName(host))
+            host = "_";
+        folders << ToComponent(host);
+    }
+    const qsizetype hostFolders = folders.size();
+    for (const QByteArray& segment : parts.Path.split('/')) {
+        const QByteArray name = SanitizeLocalName(segment);
+        if (name.isEmpty())
+            continue;
+        if (IsDotName(name)) {
+            // ".." climbs, as a browser resolves it, but never out of the host's folder.
+            if (ReplaceAllNoCase(name, "%2e", ".") == ".." && folders.size() > hostFolders)
+                folders.removeLast();
+            continue;
+        }
+        folders << ToComponent(name);
+    }
+    return CollapseFolders(folders);
+}
+
+} // namespace
+
+QByteArray SanitizeLocalName(const QByteArray& text) {
+    QByteArray result = text;
+    const qsizetype query = result.indexOf('?');
+    if (query >= 0) {
+        for (qsizetype i = query; i < result.size(); ++i) {
+            if (result[i] == '/')
+                result[i] = char(0xA1);
+        }
+        for (qsizetype i = query; i < result.size(); ++i) {
+            if (result[i] == '?')
+                result[i] = char(0xBF);
+        }
+    }
+    result.replace("%20", " ");
+    result = ReplaceAllNoCase(result, "&amp;", "&");
+    result = ReplaceAllNoCase(result, "%3A", QByteArray(1, char(0xA6)));
+    result.replace('|', char(0xA6));
+    result.replace('*', char(0xB0));
+    result.replace(':', char(0xA6));
+    result.replace("//", "/");
+    return result;
+}
+
+LocalLocation LocalLocation::OfURL(const QByteArray& url) {
+    const TssURL parts(url);
+    LocalLocation location;
+    location.Folders = FoldersOf(parts);
+
+    QByteArray file = parts.FileName + parts.Query;
+    if (!parts.Query.isEmpty()) {
+        // The query becomes part of the name; its end says what kind of file it is.
+        if (url.contains("=gif"))
+            file += ".gif";
+        else if (url.contains("=jpg"))
+            file += ".jpg";
+        else
+            file += ".html";
+    }
+    // Server pages are saved as the HTML they produced.
+    file = ReplaceFirstNoCase(file, ".asp", ".html");
+    file = ReplaceFirstNoCase(file, ".shtml", ".html");
+    file = ReplaceFirstNoCase(file, ".phtml", ".html");
+    file = SanitizeLocalName(file);
+    if (file.isEmpty())
+        file = "index.htm";
+    else if (IsDotName(file))
+        file = QByteArray(ReplaceAllNoCase(file, "%2e", ".").size(), '_');
+    location.File = ToComponent(file);
+    return location;
+}
+
+LocalLocation LocalLocation::OfDirectory(const QByteArray& base) {
+    LocalLocation location;
+    location.Folders = FoldersOf(TssURL(base));
+    return location;
+}
+
+QString LocalLocation::RelativePath() const {
+    QStringList names = Folders;
+    if (!File.isEmpty())
+        names << File;
+    return names.join(QLatin1Char('/'));
+}
+
+QByteArray LocalLocation::LinkFrom(const LocalLocation& from) const {
+    qsizetype common = 0;
+    while (common < from.Folders.size() && common < Folders.size() && from.Folders[common] == Folders[common])
+        ++common;
+    QByteArray link;
+    for (qsizetype i = common; i < from.Folders.size(); ++i)
+        link += "../";
+    for (qsizetype i = common; i < Folders.size(); ++i)
+        link += EncodeForLink(Folders[i]) + '/';
+    link += EncodeForLink(File);
+    // A browser drops blanks at either end of a link.
+    if (link.startsWith(' '))
+        link.replace(0, 1, "%20");
+    if (link.endsWith(' '))
+        link.replace(link.size() - 1, 1, "%20");
+    return link;
+}
+
+QString LocalLocation::ShortenComponent(const QString& name) {
+    if (Utf8Size(name) <= kMaxComponentBytes)
+        return name;
+    QString extension;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && Utf8Size(name.mid(dot)) <= kMaxKeptExtensionBytes)
+        extension = name.mid(dot);
+    const QString tag = HashTag(name);
+    const qsizetype budget = kMaxComponentBytes - Utf8Size(extension) - tag.size();
+    QString stem;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size() - extension.size(); ++i) {
+        // Characters from the code page are single UTF-16 units, but stay whole regardless.
+        const qsizetype length = (name[i].isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
+        const qsizetype bytes = Utf8Size(name.mid(i, length));
+        if (used + bytes > budget)
+            break;
+        stem += name.mid(i, length);
+        used += bytes;
+        i += length - 1;
+    }
+    return stem + tag + extension;
+}
+
+QByteArray LocalLocation::EncodeForLink(const QString& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    QByteArray link;
+    for (char c : name.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool special = u < 0x20 || u >= 0x7F || QByteArrayView("%#?&\"'<>\\`").contains(c);
+        if (special) {
+            link += '%';
+            link += kHex[u >> 4];
+            link += kHex[u & 15];
+        } else {
+            link += c;
+        }
+    }
+    return link;
+}

@@ -1,0 +1,206 @@
+#include "pages/UrlUtils.h"
+
+#include "pages/TssURL.h"
+
+#include <QList>
+
+namespace {
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCaseAt(const QByteArray& text, qsizetype at, const QByteArray& sought) {
+    if (at < 0 || at + sought.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < sought.size(); ++i) {
+        if (LowerAscii(text[at + i]) != LowerAscii(sought[i]))
+            return false;
+    }
+    return true;
+}
+
+// Prefixes of `url` that end in a "/" at position 9 or later, shortest first.
+QList<QByteArray> DirectoryPrefixes(const QByteArray& url) {
+    QList<QByteArray> prefixes;
+    for (qsizetype i = 8; i < url.size(); ++i) {
+        if (url[i] == '/')
+            prefixes.append(url.left(i + 1));
+    }
+    return prefixes;
+}
+
+} // namespace
+
+bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix) {
+    return EqualNoCaseAt(text, 0, prefix);
+}
+
+qsizetype IndexOfNoCase(const QByteArray& text, const QByteArray& sought, qsizetype from) {
+    if (sought.isEmpty())
+        return from <= text.size() ? from : -1;
+    for (qsizetype i = qMax<qsizetype>(from, 0); i + sought.size() <= text.size(); ++i) {
+        if (EqualNoCaseAt(text, i, sought))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray ReplaceAllNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with) {
+    if (sought.isEmpty())
+        return text;
+    qsizetype at = IndexOfNoCase(text, sought);
+    while (at >= 0) {
+        text.replace(at, sought.size(), with);
+        at = IndexOfNoCase(text, sought, at + with.size());
+    }
+    return text;
+}
+
+QByteArray UrlProtocol(const QByteArray& url) {
+    return TssURL(url).Protocol;
+}
+
+QByteArray UrlHost(const QByteArray& url) {
+    return TssURL(url).Host;
+}
+
+QByteArray UrlPath(const QByteArray& url) {
+    return TssURL(url).Path;
+}
+
+QByteArray UrlFileNameAndQuery(const QByteArray& url) {
+    const TssURL parts(url);
+    return parts.FileName + parts.Query;
+}
+
+QByteArray UrlQuery(const QByteArray& url) {
+    return TssURL(url).Query;
+}
+
+QByteArray UrlFragment(const QByteArray& url) {
+    return TssURL(url).Fragment;
+}
+
+QByteArray UrlDirectory(const QByteArray& url) {
+    const qsizetype query = url.indexOf('?');
+    const qsizetype p = query >= 0 ? query + 1 : url.size(); // 1-based
+    for (qsizetype pos = p; pos >= 8; --pos) {
+        if (url[pos - 1] == '/')
+            return url.left(pos);
+    }
+    return url + '/';
+}
+
+QByteArray AncestorDirectory(const QByteArray& url, int levels) {
+    const QList<QByteArray> prefixes = DirectoryPrefixes(url);
+    if (prefixes.isEmpty())
+        return url;
+    if (levels > 0 && levels < prefixes.size())
+        return prefixes[prefixes.size() - 1 - levels];
+    return prefixes.front();
+}
+
+QByteArray SiteRoot(const QByteArray& url) {
+    return AncestorDirectory(url, 0);
+}
+
+QByteArray ResolveLink(const QByteArray& link, const QByteArray& base) {
+    static const char* const absolute[] = {"HTTP://", "FILE://", "FTP://", "HTTPS://", "NEWS://"};
+    QByteArray result;
+    bool isAbsolute = false;
+    for (const char* scheme : absolute) {
+        if (StartsWithNoCase(link, scheme))
+            isAbsolute = true;
+    }
+    if (isAbsolute) {
+        result = link;
+    } else if (link.startsWith('/')) {
+        result = SiteRoot(base) + link.mid(1);
+    } else if (link.startsWith("../")) {
+        QByteArray rest = link;
+        int levels = 0;
+        while (rest.startsWith("../")) {
+            rest.remove(0, 3);
+            ++levels;
+        }
+        result = AncestorDirectory(base, levels) + rest;
+    } else {
+        result = base + link;
+    }
+
+    while (result.contains("/./"))
+        result.replace("/./", "/");
+    result.replace('\n', QByteArray());
+    result.replace('\r', QByteArray());
+    return ReplaceAllNoCase(result, "&amp;", "&");
+}
+
+bool NormalizeHttpURL(QByteArray& url) {
+    url.replace('\\', '/');
+    TssURL parts(url);
+    if (parts.Protocol.isEmpty()) {
+        url.prepend(url.size() >= 2 && url[1] == ':' ? "file://" : "http://");
+        parts.SplitURL(url);
+    }
+    // A "?" or "#" right after the host and port starts the query or fragment of the root,
+    // as it does in a browser; without the "/" it would count as part of the host or port.
+    const qsizetype authority = parts.Protocol.size();
+    for (qsizetype i = authority; i < url.size() && url[i] != '/'; ++i) {
+        if (url[i] == '?' || url[i] == '#') {
+            url.insert(i, '/');
+            parts.SplitURL(url);
+            break;
+        }
+    }
+    if (parts.Host.isEmpty() && parts.Protocol != "file://")
+        return false;
+    if (parts.Protocol.toLower() != "http://")
+        return false;
+    if (parts.Extension.isEmpty() && parts.Query.isEmpty() && !url.endsWith('/') && !url.contains('?')) {
+        // The "/" goes before a fragment so that the fragment stays one ("a#x" -> "a/#x").
+        const QByteArray body = url.left(url.size() - parts.Fragment.size());
+        if (!body.endsWith('/'))
+            url = body + '/' + parts.Fragment;
+    }
+    url = ReplaceAllNoCase(url, "&amp;", "&");
+    return true;
+}
+
+QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base) {
+    QByteArray url = ResolveLink(link, base);
+    if (!NormalizeHttpURL(url))
+        return QByteArray();
+    return url;
+}
+
+QByteArray UrlExtension(const QByteArray& url) {
+    if (url.contains('?'))
+        return ".html";
+    return TssURL(url).Extension.toLower();
+}
+
+QByteArray CutFragment(const QByteArray& url) {
+    const qsizetype hash = url.indexOf('#');
+    return hash >= 0 ? url.left(hash) : url;
+}
+
+QByteArray CleanText(const QByteArray& text) {
+    QByteArray result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c != '\n' && c != '\r' && static_cast<unsigned char>(c) != 0xB6)
+            result += c;
+    }
+    qsizetype start = 0;
+    qsizetype end = result.size();
+    while (start < end && static_cast<unsigned char>(result[start]) <= 32)
+        ++start;
+    while (end > start && static_cast<unsigned char>(result[end - 1]) <= 32)
+        --end;
+    return result.mid(start, end - start);
+}
+
+bool ContainsText(const QByteArray& text, const QByteArray& sought) {
+    return IndexOfNoCase(text, sought) >= 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+
+// String operations on web addresses shared by the crawler, the local file naming and the
+// windows. Nothing here touches the network or the disk. Positions in the comments are
+// 1-based; "ignoring case" means ASCII letters only.
+
+// One part of an address (see TssURL).
+QByteArray UrlProtocol(const QByteArray& url);
+QByteArray UrlHost(const QByteArray& url);
+QByteArray UrlPath(const QByteArray& url);
+QByteArray UrlFileNameAndQuery(const QByteArray& url);
+QByteArray UrlQuery(const QByteArray& url);
+QByteArray UrlFragment(const QByteArray& url);
+
+// The directory of an address, always ending in "/": the address up to the last "/" before its
+// first "?" at position 8 or later, or the whole address + "/" when there is none.
+QByteArray UrlDirectory(const QByteArray& url);
+
+// The directory n levels above the last directory of `url` (the prefixes ending in a "/" at
+// position 9 or later); n = 0 or n too large gives the site root. No such prefix: `url` itself.
+QByteArray AncestorDirectory(const QByteArray& url, int levels);
+QByteArray SiteRoot(const QByteArray& url);
+
+// Makes `link` absolute against the directory address `base`. Climbing above the site root
+// stops at the root; "/./" collapses, line breaks go and "&amp;" becomes "&".
+QByteArray ResolveLink(const QByteArray& link, const QByteArray& base);
+
+// Validates and normalises an http address in place: backslashes become "/", a missing scheme
+// is added, a last segment without extension or query gets a trailing "/". False for addresses
+// without host and for every scheme other than http.
+bool NormalizeHttpURL(QByteArray& url);
+
+// ResolveLink then NormalizeHttpURL; empty when the result is not an http address.
+QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base);
+
+// ".html" for an address with a query, else the lower-case extension with its dot (empty for
+// a directory address).
+QByteArray UrlExtension(const QByteArray& url);
+
+// The address without its "#" part.
+QByteArray CutFragment(const QByteArray& url);
+
+// The text without line feeds, carriage returns and pilcrows (byte 0xB6), trimmed of
+// characters with codes 0 to 32.
+QByteArray CleanText(const QByteArray& text);
+
+// True when `sought` occurs in `text`, ignoring case.
+bool ContainsText(const QByteArray& text, const QByteArray& sought);
+
+// Case-insensitive (ASCII) helpers used by the page functions.
+bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix);
+qsizetype IndexOfNoCase(const QByteArray& text, const QByteArray& sought, qsizetype from = 0);
+QByteArray ReplaceAllNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with);

@@ -1,0 +1,131 @@
+#include "pages/LocalNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LocalFileName, LaysTheCopyOutByHostDirectoryAndFile) {
+    const QString folder = "/copies/site/";
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/b/x.htm"), "/copies/site/host/a/b/x.htm");
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/sub/"), "/copies/site/host/a/sub/index.htm");
+    EXPECT_EQ(LocalFileName(folder, "http://host/", "http://host"), "/copies/site/host/index.htm");
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/p.ASP"), "/copies/site/host/a/p.html");
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/s.cgi?x=1/2"),
+              QString::fromUtf8("/copies/site/host/a/s.cgi¿x=1¡2.html"));
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/my%20page.htm#x"),
+              "/copies/site/host/a/my page.htm");
+    // A folder given without its trailing separator, or written with backslashes.
+    EXPECT_EQ(LocalFileName("/copies/site", "", "http://host/x.gif"), "/copies/site/host/x.gif");
+    EXPECT_EQ(LocalFileName("\\copies\\site\\", "", "http://host/x.gif"), "/copies/site/host/x.gif");
+    // Without a host the directories start right in the folder.
+    EXPECT_EQ(LocalFileName(folder, "", "/a/x.htm"), "/copies/site/a/x.htm");
+}
+
+TEST(LocalFileName, NeverLeavesItsFolder) {
+    const QString folder = "/copies/site/";
+    const char* hostile[] = {
+        "http://host/../../../etc/passwd",
+        "http://../x.htm",
+        "http://%2e%2e/x.htm",
+        "http://host/a/..",
+        "http://host/a/%2E%2e/%2e./.%2E/x",
+        "http:\\\\host\\..\\..\\x.htm",
+        "http://host/a/x\x01y\x7Fz.htm",
+        "..",
+        "../../x.htm",
+    };
+    for (const char* url : hostile) {
+        const QString file = LocalFileName(folder, "http://host/", url);
+        EXPECT_TRUE(file.startsWith(folder)) << url;
+        EXPECT_EQ(QDir::cleanPath(file), file) << url;
+        for (const QString& part : file.mid(folder.size()).split('/')) {
+            EXPECT_NE(part, "..") << url;
+            EXPECT_NE(part, ".") << url;
+            EXPECT_FALSE(part.isEmpty()) << url;
+        }
+    }
+    EXPECT_EQ(LocalFileName(folder, "", QByteArray("http://host/a/x\0y.htm", 21)), "/copies/site/host/a/x_y.htm");
+}
+
+TEST(LocalFileName, KeepsTheWholePathWithinTheSystemLimit) {
+    QByteArray url = "http://host/";
+    for (int i = 0; i < 60; ++i)
+        url += QByteArray(200, char('a' + i % 26)) + '/';
+    url += QByteArray(400, 'f') + ".gif";
+    const QString folder = "/copies/site/";
+    const QString file = LocalFileName(folder, "", url);
+    EXPECT_LE(file.toUtf8().size() - folder.size(), 3072);
+    EXPECT_TRUE(file.endsWith(".gif"));
+    for (const QString& part : file.split('/'))
+        EXPECT_LE(part.toUtf8().size(), 255);
+    // Files of one deep directory stay together.
+    QString sibling = LocalFileName(folder, "", url.left(url.lastIndexOf('/') + 1) + "other.gif");
+    EXPECT_EQ(sibling.left(sibling.lastIndexOf('/')), file.left(file.lastIndexOf('/')));
+}
+
+TEST(LocalFileName, LongNamesCanReallyBeCreated) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray url = "http://host/" + QByteArray(300, '|') + "/";
+    for (int i = 0; i < 25; ++i)
+        url += QByteArray(250, 'd') + '/';
+    url += QByteArray(300, '*') + "?q=" + QByteArray(300, '/');
+    const QString file = LocalFileName(dir.path(), "", url);
+    ASSERT_TRUE(QDir().mkpath(file.left(file.lastIndexOf('/'))));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << qPrintable(out.errorString());
+    EXPECT_TRUE(file.endsWith(".html"));
+}
+
+TEST(TaskNameFromURL, NamesTheTaskAfterTheHost) {
+    struct Case {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://name.domain.tld/x.htm", "name_domain"},
+        {"http://www.example.com/", "example"},
+        {"http://localhost/", "localhost"},
+        {"http://go.example.com/to/www.target.org/", "target"},
+        {"http:\\\\site.org\\x.htm", "site_org"},
+        {"http://www.localhost/", ""},
+        // The name must stay one plain file name.
+        {"http://www.a/b/c.htm", "a"},
+        {"http://h?x*y.z/", "h_x_y_z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TaskNameFromURL(c.url), QByteArray(c.name)) << c.url;
+}
+
+TEST(UniqueFileName, TriesNumberedVariantsFromZero) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("site.zip");
+    EXPECT_EQ(UniqueFileName(path), path);
+    QFile(path).open(QIODevice::WriteOnly);
+    EXPECT_EQ(UniqueFileName(path), dir.filePath("site(0).zip"));
+    QFile(dir.filePath("site(0).zip")).open(QIODevice::WriteOnly);
+    // A folder of that name is taken as well: a file could not be written there.
+    QDir(dir.path()).mkdir("site(1).zip");
+    EXPECT_EQ(UniqueFileName(path), dir.filePath("site(2).zip"));
+    const QString bare = dir.filePath("notes");
+    QFile(bare).open(QIODevice::WriteOnly);
+    EXPECT_EQ(UniqueFileName(bare), dir.filePath("notes(0)"));
+}
+
+TEST(ReplaceInvalidFileChars, ReplacesEveryCharacterAFileNameCannotHold) {
+    EXPECT_EQ(ReplaceInvalidFileChars(QByteArray("a:b?c\\d/e*f\"g<h>i|j"), ' '), "a b c d e f g h i j");
+    EXPECT_EQ(ReplaceInvalidFileChars(QByteArray("Title: Why?"), ' '), "Title  Why ");
+    EXPECT_EQ(ReplaceInvalidFileChars(QString("a:b?c"), QChar('_')), "a_b_c");
+}
+
+TEST(Separators, ConvertBetweenSlashesAndBackslashes) {
+    EXPECT_EQ(ToSlashes(QString("C:\\a\\b")), "C:/a/b");
+    EXPECT_EQ(ToSlashes(QByteArray("http:\\\\h\\x")), "http://h/x");
+    EXPECT_EQ(ToBackslashes(QString("a\\b/c")), "a/b/c");
+}
+
+} // namespace
