@@ -58,8 +58,10 @@ void TTKProfile::Load() {
 
 bool TTKProfile::Save(QString* error) {
     IniFile ini(FilePath);
-    // The section is written afresh so that its keys stand in the order of the format.
-    ini.eraseSection(kSec);
+    // The section's keys are written afresh so that they stand in the order of the format; the
+    // section keeps its place among the others.
+    for (const QByteArray& key : ini.keys(kSec))
+        ini.deleteKey(kSec, key);
     SaveTo(ini);
     return ini.save(error);
 }
@@ -67,7 +69,10 @@ bool TTKProfile::Save(QString* error) {
 QStringList TTKProfile::ListNamed(const QString& profilesFolder) {
     QStringList names;
     const QDir dir(profilesFolder);
-    for (const QFileInfo& fi : dir.entryInfoList({"*.tkp"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+    // Only names whose file NamedPath finds: on a case-sensitive file system "X.TKP" is not
+    // the file of profile "X".
+    for (const QFileInfo& fi :
+         dir.entryInfoList({"*.tkp"}, QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase))
         names.append(fi.completeBaseName());
     return names;
 }

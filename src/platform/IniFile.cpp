@@ -59,7 +59,9 @@ bool IniFile::save(QString* error) {
 void IniFile::parse(const QByteArray& text) {
     sections_.clear();
     Section* current = nullptr;
-    for (const QByteArray& rawLine : text.split('\n')) {
+    // Editors may start the file with a UTF-8 byte order mark; it is not part of the first line.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    for (const QByteArray& rawLine : body.split('\n')) {
         const QByteArray line = Trimmed(rawLine);
         if (line.isEmpty() || line[0] == ';')
             continue;

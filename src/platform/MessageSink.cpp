@@ -41,8 +41,19 @@ QString MessageKindText(MessageKind kind) {
 MessageButton ConsoleMessageSink::show(MessageKind kind, const QString& text,
                                        const QList<MessageButton>& buttons) {
     MessageButton answer = MessageButton::Ok;
-    if (!buttons.isEmpty())
-        answer = buttons.contains(defaultAnswer_) ? defaultAnswer_ : buttons.back();
+    if (!buttons.isEmpty()) {
+        // Without the given answer on offer, the one that changes least; the last button is not
+        // always that ("All" ends the replace question).
+        answer = buttons.back();
+        for (MessageButton cautious : {MessageButton::Cancel, MessageButton::No, MessageButton::Abort}) {
+            if (buttons.contains(cautious)) {
+                answer = cautious;
+                break;
+            }
+        }
+        if (buttons.contains(defaultAnswer_))
+            answer = defaultAnswer_;
+    }
     QTextStream err(stderr);
     err << MessageKindText(kind) << ": " << text;
     if (buttons.size() > 1)

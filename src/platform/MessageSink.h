@@ -30,7 +30,8 @@ QString MessageButtonText(MessageButton button);
 QString MessageKindText(MessageKind kind);
 
 // Prints every message to the standard error stream. Questions take `defaultAnswer` when it is
-// one of the offered buttons, otherwise the last button offered (the cautious choice: No, Cancel).
+// one of the offered buttons, otherwise the cautious choice: Cancel, No or Abort when offered, else
+// the last button.
 class ConsoleMessageSink final : public MessageSink {
 public:
     explicit ConsoleMessageSink(MessageButton defaultAnswer = MessageButton::No)

@@ -6,6 +6,7 @@
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -65,6 +66,66 @@ qsizetype ReadQuoted(const QString& line, qsizetype pos, QString& out) {
     }
     return -1;
 }
+
+// A string holding a line break (or another control character) cannot stand between quotes on one
+// line of the file: it is written in the registry's raw form of a string value, "hex(1):" with its
+// UTF-16LE bytes and their terminating zero, and read back as a string.
+bool NeedsRawString(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() < 0x20 && c != '\t')
+            return true;
+    return false;
+}
+
+QString RawString(const QString& s) {
+    QString out = QStringLiteral("hex(1):");
+    auto add = [&](unsigned byte) {
+        if (!out.endsWith(':'))
+            out += ',';
+        out += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    };
+    for (QChar c : s) {
+        add(c.unicode() & 0xFF);
+        add(c.unicode() >> 8);
+    }
+    add(0);
+    add(0);
+    return out;
+}
+
+// Reads the data of a "hex(1):" value; false when it is not a whole UTF-16 text.
+bool ReadRawString(const QString& data, QString& out) {
+    const QStringList parts = data.mid(data.indexOf(':') + 1).split(',', Qt::SkipEmptyParts);
+    if (parts.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        bool okLow = false, okHigh = false;
+        const uint low = parts[i].trimmed().toUInt(&okLow, 16);
+        const uint high = parts[i + 1].trimmed().toUInt(&okHigh, 16);
+        if (!okLow || !okHigh || low > 0xFF || high > 0xFF)
+            return false;
+        out += QChar(static_cast<char16_t>(low | (high << 8)));
+    }
+    if (out.endsWith(QChar(0)))
+        out.chop(1);
+    return true;
+}
+
+qint64 NowNs() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+qint64 MtimeNs(const struct stat& st) {
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// File times come from a coarse clock (some file systems keep whole seconds or two): a file whose
+// time lies this close to the moment it was read may have been changed since without its size,
+// time or inode showing it.
+constexpr qint64 kRacyWindowNs = 3000000000LL;
 
 QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE"))
@@ -205,8 +266,12 @@ bool RegistryStore::parseInto(const QByteArray& bytes, QList<Key>& keys) const {
             if (!ok)
                 return false;
             value.type = Value::Type::Dword;
+        } else if (data.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive) &&
+                   ReadRawString(data, value.text)) {
+            value.type = Value::Type::String;
         } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             value.type = Value::Type::Other;
+            value.text.clear();
             value.raw = data;
         } else {
             return false;
@@ -229,20 +294,37 @@ void RegistryStore::reloadIfChanged() const {
             keys_.clear();
             damaged_ = false;
         }
-        loadedSize_ = loadedMtime_ = loadedInode_ = -1;
+        loadedSize_ = loadedMtime_ = loadedInode_ = loadedAt_ = -1;
+        loadedBytes_.clear();
         return;
     }
-    const qint64 mtime = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (st.st_size == loadedSize_ && mtime == loadedMtime_ && static_cast<qint64>(st.st_ino) == loadedInode_)
+    const qint64 mtime = MtimeNs(st);
+    if (st.st_size == loadedSize_ && mtime == loadedMtime_ &&
+        static_cast<qint64>(st.st_ino) == loadedInode_ && loadedAt_ - mtime > kRacyWindowNs)
         return;
+    const qint64 readAt = NowNs();
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable: every value reads as its default, and the file is kept as "*.bak" before it
+        // is first overwritten.
+        keys_.clear();
+        damaged_ = true;
+        loadedSize_ = loadedMtime_ = loadedInode_ = loadedAt_ = -1;
+        loadedBytes_.clear();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool known = loadedSize_ != -1 && bytes == loadedBytes_;
     loadedSize_ = st.st_size;
     loadedMtime_ = mtime;
     loadedInode_ = static_cast<qint64>(st.st_ino);
-    QFile file(filePath_);
+    loadedAt_ = readAt;
+    if (known)
+        return;
+    loadedBytes_ = bytes;
     QList<Key> fresh;
-    if (!file.open(QIODevice::ReadOnly) || (file.size() > 0 && !parseInto(file.readAll(), fresh))) {
-        // Unreadable or not a store: every value reads as its default, and the file is kept as
-        // "*.bak" before it is first overwritten.
+    if (!bytes.isEmpty() && !parseInto(bytes, fresh)) {
+        // Not a store: read as empty and kept as "*.bak" before it is first overwritten.
         keys_.clear();
         damaged_ = true;
         return;
@@ -260,7 +342,7 @@ QByteArray RegistryStore::serializeLocked() const {
             text += '=';
             switch (v.type) {
             case Value::Type::String:
-                text += Quote(v.text);
+                text += NeedsRawString(v.text) ? RawString(v.text) : Quote(v.text);
                 break;
             case Value::Type::Dword:
                 text += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QLatin1Char('0'));
@@ -279,14 +361,20 @@ bool RegistryStore::saveLocked() {
     if (damaged_ && QFile::exists(filePath_))
         KeepBackupCopy(filePath_);
     const QByteArray out = serializeLocked();
+    const qint64 writtenAt = NowNs();
     if (!WriteFileAtomically(filePath_, out))
         return false;
     damaged_ = false;
     struct stat st {};
     if (::stat(QFile::encodeName(filePath_).constData(), &st) == 0) {
         loadedSize_ = st.st_size;
-        loadedMtime_ = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        loadedMtime_ = MtimeNs(st);
         loadedInode_ = static_cast<qint64>(st.st_ino);
+        loadedAt_ = writtenAt;
+        loadedBytes_ = out;
+    } else {
+        loadedSize_ = loadedMtime_ = loadedInode_ = loadedAt_ = -1;
+        loadedBytes_.clear();
     }
     return true;
 }
@@ -366,9 +454,13 @@ QStringList RegistryStore::subKeys(const QString& key) const {
 // ---- changes ----------------------------------------------------------------------------------
 
 bool RegistryStore::setString(const QString& key, const QString& name, const QString& text) {
+    // Values live in keys below the root; the file has no place for values on the root itself.
+    const QString path = NormaliseKey(key);
+    if (path.isEmpty())
+        return false;
     QMutexLocker locker(&mutex_);
     reloadIfChanged();
-    Key& k = makeKey(NormaliseKey(key));
+    Key& k = makeKey(path);
     for (Value& v : k.values) {
         if (SameName(v.name, name)) {
             v.type = Value::Type::String;
@@ -385,9 +477,13 @@ bool RegistryStore::setString(const QString& key, const QString& name, const QSt
 }
 
 bool RegistryStore::setDword(const QString& key, const QString& name, quint32 value) {
+    // Values live in keys below the root; the file has no place for values on the root itself.
+    const QString path = NormaliseKey(key);
+    if (path.isEmpty())
+        return false;
     QMutexLocker locker(&mutex_);
     reloadIfChanged();
-    Key& k = makeKey(NormaliseKey(key));
+    Key& k = makeKey(path);
     for (Value& v : k.values) {
         if (SameName(v.name, name)) {
             v.type = Value::Type::Dword;

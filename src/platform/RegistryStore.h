@@ -69,5 +69,9 @@ private:
     mutable qint64 loadedSize_ = -1;
     mutable qint64 loadedMtime_ = -1;
     mutable qint64 loadedInode_ = -1;
+    // When the content was last read or written (ns since the epoch), and that content: an
+    // unchanged size, time and inode prove nothing while the file's time is that recent.
+    mutable qint64 loadedAt_ = -1;
+    mutable QByteArray loadedBytes_;
     mutable bool damaged_ = false;
 };

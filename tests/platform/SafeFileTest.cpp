@@ -1,0 +1,144 @@
+#include "platform/SafeFile.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
+
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `write` in a child process that is killed between writing the new content and putting it
+// in place. Returns true when the child died by SIGKILL as planned.
+bool KilledBeforeCommit(const std::function<void()>& write) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        SetBeforeCommitHookForTesting([](const QString&) { ::raise(SIGKILL); });
+        write();
+        ::_exit(0); // the hook was never reached
+    }
+    if (pid < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    // What is left of the target: the file itself and possibly the killed writer's unfinished
+    // temporary file, never anything else named like the target.
+    void expectOnlyOldTarget(const QString& name, const QByteArray& old) {
+        EXPECT_EQ(testfiles::Read(dir.filePath(name)), old);
+        for (const QString& entry : testfiles::Entries(dir.path())) {
+            if (entry == name || !entry.startsWith(name))
+                continue;
+            EXPECT_FALSE(entry.endsWith(".bak")) << qPrintable(entry);
+        }
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SafeFileTest, WritesCreatesFoldersAndReplaces) {
+    const QString path = dir.filePath("a/b/c/file.txt");
+    QString error;
+    ASSERT_TRUE(WriteFileAtomically(path, "first", &error)) << qPrintable(error);
+    EXPECT_EQ(testfiles::Read(path), "first");
+    ASSERT_TRUE(WriteFileAtomically(path, QByteArray("\x00\xff\r\n", 4)));
+    EXPECT_EQ(testfiles::Read(path), QByteArray("\x00\xff\r\n", 4));
+    ASSERT_TRUE(WriteFileAtomically(path, ""));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(testfiles::Read(path), "");
+    EXPECT_EQ(testfiles::Entries(dir.filePath("a/b/c")), QStringList({"file.txt"}));
+}
+
+TEST_F(SafeFileTest, FailureLeavesTheOldFileAndSaysWhy) {
+    ASSERT_TRUE(testfiles::Write(dir.filePath("blocker"), "x"));
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(dir.filePath("blocker/inner/file.txt"), "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The target is a folder: it cannot be replaced by a file.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    EXPECT_FALSE(WriteFileAtomically(dir.filePath("folder"), "data"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    EXPECT_EQ(testfiles::Read(dir.filePath("blocker")), "x");
+}
+
+TEST_F(SafeFileTest, HookSeesTheTargetBeforeItIsReplaced) {
+    const QString path = dir.filePath("file.txt");
+    ASSERT_TRUE(testfiles::Write(path, "old"));
+    QByteArray seen;
+    SetBeforeCommitHookForTesting([&](const QString& p) {
+        EXPECT_EQ(p, path);
+        seen = testfiles::Read(p);
+    });
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    SetBeforeCommitHookForTesting(nullptr);
+    EXPECT_EQ(seen, "old");
+    EXPECT_EQ(testfiles::Read(path), "new");
+}
+
+TEST_F(SafeFileTest, KeepBackupCopyReplacesAnOlderCopy) {
+    const QString path = dir.filePath("x.tkt");
+    ASSERT_TRUE(testfiles::Write(path, "one"));
+    ASSERT_TRUE(KeepBackupCopy(path));
+    ASSERT_TRUE(testfiles::Write(path, "two"));
+    ASSERT_TRUE(KeepBackupCopy(path));
+    EXPECT_EQ(testfiles::Read(path + ".bak"), "two");
+    EXPECT_EQ(testfiles::Read(path), "two");
+}
+
+TEST_F(SafeFileTest, CrashBetweenWriteAndRenameKeepsTheOldFile) {
+    const QString path = dir.filePath("queue.dwn");
+    QByteArray old;
+    for (int i = 0; i < 5000; ++i)
+        old += "line " + QByteArray::number(i) + "\xB6\r\n";
+    ASSERT_TRUE(testfiles::Write(path, old));
+    ASSERT_TRUE(KilledBeforeCommit([&] { WriteFileAtomically(path, QByteArray(100000, 'n')); }));
+    expectOnlyOldTarget("queue.dwn", old);
+}
+
+TEST_F(SafeFileTest, CrashOnFirstWriteLeavesNoTarget) {
+    const QString path = dir.filePath("new.tkp");
+    ASSERT_TRUE(KilledBeforeCommit([&] { WriteFileAtomically(path, "[Profile]\r\n"); }));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SafeFileTest, CrashDuringIniSaveKeepsTheOldDocument) {
+    const QString path = dir.filePath("task.tkt");
+    const QByteArray old = "[Task]\r\nTask Name=old\r\nURL=http://127.0.0.1/\r\n";
+    ASSERT_TRUE(testfiles::Write(path, old));
+    ASSERT_TRUE(KilledBeforeCommit([&] {
+        IniFile ini(path);
+        ini.writeString("Task", "Task Name", "new");
+        ini.writeString("Task", "Comment", QByteArray(5000, 'c'));
+        ini.save();
+    }));
+    expectOnlyOldTarget("task.tkt", old);
+    IniFile reread(path);
+    EXPECT_EQ(reread.readString("Task", "Task Name"), "old");
+}
+
+TEST_F(SafeFileTest, CrashDuringRegistryWriteKeepsTheOldStore) {
+    const QString path = dir.filePath("settings.reg");
+    {
+        RegistryStore store(path);
+        ASSERT_TRUE(store.setDword("\\Software\\Quenby\\Tarvik\\Settings", "Connections", 10));
+    }
+    const QByteArray old = testfiles::Read(path);
+    ASSERT_TRUE(KilledBeforeCommit([&] {
+        RegistryStore store(path);
+        store.setDword("\\Software\\Quenby\\Tarvik\\Settings", "Connections", 16);
+    }));
+    expectOnlyOldTarget("settings.reg", old);
+    RegistryStore store(path);
+    EXPECT_EQ(store.value("\\Software\\Quenby\\Tarvik\\Settings", "Connections")->dword, 10u);
+}
+
+} // namespace
