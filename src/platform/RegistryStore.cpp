@@ -2,11 +2,17 @@
 
 #include "platform/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +132,30 @@ qint64 MtimeNs(const struct stat& st) {
 // time lies this close to the moment it was read may have been changed since without its size,
 // time or inode showing it.
 constexpr qint64 kRacyWindowNs = 3000000000LL;
+
+// A change is a read-modify-write of the whole file: store objects, in this process or another,
+// take turns through an advisory lock on a file beside the store, so that none writes back a copy
+// that misses another's change.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& storePath) {
+        QDir().mkpath(QFileInfo(storePath).absolutePath());
+        const QByteArray native = QFile::encodeName(storePath + QStringLiteral(".lock"));
+        fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE"))
@@ -459,6 +489,7 @@ bool RegistryStore::setString(const QString& key, const QString& name, const QSt
     if (path.isEmpty())
         return false;
     QMutexLocker locker(&mutex_);
+    const WriteLock writeLock(filePath_);
     reloadIfChanged();
     Key& k = makeKey(path);
     for (Value& v : k.values) {
@@ -482,6 +513,7 @@ bool RegistryStore::setDword(const QString& key, const QString& name, quint32 va
     if (path.isEmpty())
         return false;
     QMutexLocker locker(&mutex_);
+    const WriteLock writeLock(filePath_);
     reloadIfChanged();
     Key& k = makeKey(path);
     for (Value& v : k.values) {
@@ -503,6 +535,7 @@ bool RegistryStore::setDword(const QString& key, const QString& name, quint32 va
 
 bool RegistryStore::deleteValue(const QString& key, const QString& name) {
     QMutexLocker locker(&mutex_);
+    const WriteLock writeLock(filePath_);
     reloadIfChanged();
     const QString path = NormaliseKey(key);
     for (Key& k : keys_) {
@@ -516,6 +549,7 @@ bool RegistryStore::deleteValue(const QString& key, const QString& name) {
 
 bool RegistryStore::deleteKey(const QString& key) {
     QMutexLocker locker(&mutex_);
+    const WriteLock writeLock(filePath_);
     reloadIfChanged();
     const QString path = NormaliseKey(key);
     if (path.isEmpty())
@@ -527,6 +561,7 @@ bool RegistryStore::deleteKey(const QString& key) {
 
 bool RegistryStore::importText(const QByteArray& text) {
     QMutexLocker locker(&mutex_);
+    const WriteLock writeLock(filePath_);
     reloadIfChanged();
     QList<Key> merged = keys_;
     if (!parseInto(text, merged))

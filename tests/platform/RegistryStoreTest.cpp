@@ -11,6 +11,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -418,7 +422,8 @@ TEST_F(RegistryStoreTest, WritesAreAtomicAndLeaveNoTemporaryFiles) {
     RegistryStore store(storePath());
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(store.setDword(kSettings, QStringLiteral("V%1").arg(i), i));
-    EXPECT_EQ(testfiles::Entries(dir.path()), QStringList({"settings.reg"}));
+    // Besides the store only the lock file that writers take turns on.
+    EXPECT_EQ(testfiles::Entries(dir.path()), QStringList({"settings.reg", "settings.reg.lock"}));
     const QByteArray text = testfiles::Read(storePath());
     EXPECT_TRUE(text.startsWith("Windows Registry Editor Version 5.00\r\n"));
     // The file is itself an import file: a fresh store takes everything from it.
@@ -432,6 +437,62 @@ TEST_F(RegistryStoreTest, FailedWriteReportsFalse) {
     ASSERT_TRUE(testfiles::Write(dir.filePath("blocker"), "x"));
     RegistryStore store(dir.filePath("blocker/settings.reg"));
     EXPECT_FALSE(store.setDword(kSettings, "Connections", 3));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegistryStoreTest, WritersInSeveralProcessesLoseNothing) {
+    constexpr int kWriters = 3;
+    constexpr int kValues = 40;
+    QList<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            RegistryStore store(storePath());
+            bool ok = true;
+            for (int i = 0; i < kValues; ++i)
+                ok = store.setDword(kSettings, QStringLiteral("W%1-%2").arg(w).arg(i), i) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.append(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RegistryStore store(storePath());
+    EXPECT_EQ(store.valueNames(kSettings).size(), kWriters * kValues);
+    for (int w = 0; w < kWriters; ++w) {
+        QStringList mine;
+        for (const QString& name : store.valueNames(kSettings))
+            if (name.startsWith(QStringLiteral("W%1-").arg(w)))
+                mine.append(name);
+        ASSERT_EQ(mine.size(), kValues) << "writer " << w;
+        for (int i = 0; i < kValues; ++i) // each writer's values keep their order
+            EXPECT_EQ(mine[i], QStringLiteral("W%1-%2").arg(w).arg(i));
+    }
+}
+
+TEST_F(RegistryStoreTest, WritersInSeveralThreadsLoseNothing) {
+    RegistryStore shared(storePath());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            RegistryStore own(storePath());
+            for (int i = 0; i < 25; ++i) {
+                shared.setDword(kSettings, QStringLiteral("S%1-%2").arg(t).arg(i), i);
+                own.setString(kSettings, QStringLiteral("O%1-%2").arg(t).arg(i), "x");
+                shared.value(kSettings, "S0-0");
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    RegistryStore reopened(storePath());
+    EXPECT_EQ(reopened.valueNames(kSettings).size(), 4 * 25 * 2);
 }
 
 } // namespace
