@@ -47,8 +47,12 @@ bool IniFile::load() {
 }
 
 bool IniFile::save(QString* error) {
-    if (damaged_ && QFile::exists(path_))
-        KeepBackupCopy(path_);
+    // A damaged file is only overwritten once its copy is safe.
+    if (damaged_ && QFile::exists(path_) && !KeepBackupCopy(path_)) {
+        if (error)
+            *error = QStringLiteral("Unable to keep a copy of the unreadable file ") + path_;
+        return false;
+    }
     if (!WriteFileAtomically(path_, serialize(), error))
         return false;
     damaged_ = false;

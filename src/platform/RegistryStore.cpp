@@ -388,8 +388,9 @@ QByteArray RegistryStore::serializeLocked() const {
 }
 
 bool RegistryStore::saveLocked() {
-    if (damaged_ && QFile::exists(filePath_))
-        KeepBackupCopy(filePath_);
+    // A damaged file is only overwritten once its copy is safe.
+    if (damaged_ && QFile::exists(filePath_) && !KeepBackupCopy(filePath_))
+        return false;
     const QByteArray out = serializeLocked();
     const qint64 writtenAt = NowNs();
     if (!WriteFileAtomically(filePath_, out))

@@ -207,6 +207,18 @@ TEST_F(IniFileTest, DamagedFileReadsEmptyAndIsKeptOnSave) {
     EXPECT_EQ(testfiles::Read(path() + ".bak"), damaged);
 }
 
+TEST_F(IniFileTest, DamagedFileIsNotOverwrittenWhenItsCopyFails) {
+    const QByteArray damaged("[Task]\0\0", 8);
+    ASSERT_TRUE(testfiles::Write(path(), damaged));
+    ASSERT_TRUE(testfiles::Write(path() + ".bak/inside", "x"));
+    IniFile ini(path());
+    ini.writeString("Task", "URL", "x");
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testfiles::Read(path()), damaged);
+}
+
 TEST_F(IniFileTest, Utf16FileCountsAsDamaged) {
     const QByteArray utf16("\xFF\xFE[\0T\0]\0\r\0\n\0", 12);
     ASSERT_TRUE(testfiles::Write(path(), utf16));

@@ -175,8 +175,28 @@ TEST_F(RegistryStoreTest, TextWithSpecialCharactersSurvivesReopening) {
         EXPECT_EQ(v->type, Type::String);
         EXPECT_EQ(v->text, t);
     }
+    // The file is still an import file that gives back the same values.
+    RegistryStore copy(dir.filePath("copy.reg"));
+    ASSERT_TRUE(copy.importText(testfiles::Read(storePath())));
+    EXPECT_EQ(copy.exportText(), store.exportText());
     ASSERT_TRUE(store.value(kSettings, "name with \"quotes\" and \\"));
     EXPECT_EQ(store.value(kSettings, "name with \"quotes\" and \\")->text, "v");
+}
+
+TEST_F(RegistryStoreTest, RawStringValuesReadAsText) {
+    RegistryStore store(storePath());
+    ASSERT_TRUE(store.importText("Windows Registry Editor Version 5.00\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Quenby\\Tarvik\\Settings]\r\n"
+                                 "\"Skin\"=hex(1):42,00,6c,00,\\\r\n"
+                                 "  75,00,65,00,00,00\r\n"
+                                 "\"Odd\"=hex(1):42,00,6c\r\n"));
+    const auto skin = store.value(kSettings, "Skin");
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->type, Type::String);
+    EXPECT_EQ(skin->text, "Blue");
+    // Not a whole UTF-16 text: kept as it was written.
+    EXPECT_EQ(store.value(kSettings, "Odd")->type, Type::Other);
+    EXPECT_EQ(store.value(kSettings, "Odd")->raw, "hex(1):42,00,6c");
 }
 
 TEST_F(RegistryStoreTest, ChangeByAnotherStoreObjectIsSeenAtNextRead) {
@@ -395,6 +415,19 @@ TEST_F(RegistryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeOverwrite) {
 
     // Later writes leave the copy alone.
     ASSERT_TRUE(store.setDword(kSettings, "Connections", 4));
+    EXPECT_EQ(testfiles::Read(storePath() + ".bak"), garbage);
+}
+
+TEST_F(RegistryStoreTest, DamagedFileIsNotOverwrittenWhenItsCopyFails) {
+    const QByteArray garbage = "no store at all";
+    ASSERT_TRUE(testfiles::Write(storePath(), garbage));
+    // The copy's name is taken by a folder that cannot be removed.
+    ASSERT_TRUE(testfiles::Write(storePath() + ".bak/inside", "x"));
+    RegistryStore store(storePath());
+    EXPECT_FALSE(store.setDword(kSettings, "Connections", 3));
+    EXPECT_EQ(testfiles::Read(storePath()), garbage);
+    ASSERT_TRUE(QDir(storePath() + ".bak").removeRecursively());
+    ASSERT_TRUE(store.setDword(kSettings, "Connections", 3));
     EXPECT_EQ(testfiles::Read(storePath() + ".bak"), garbage);
 }
 
