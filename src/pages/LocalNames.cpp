@@ -60,7 +60,8 @@ QString UniqueFileName(const QString& path) {
     const QString baseName = dot >= 0 ? name.left(dot) : name;
     const QString extension = dot >= 0 ? name.mid(dot) : QString();
     for (quint64 n = 0;; ++n) {
-        const QString candidate = folder + baseName + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension;
+        const QString candidate =
+            folder + baseName + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension;
         if (!taken(candidate))
             return candidate;
     }

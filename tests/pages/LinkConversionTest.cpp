@@ -1,5 +1,5 @@
-#include "engine/TTKProfile.h"
 #include "pages/LinkConversion.h"
+#include "engine/TTKProfile.h"
 #include "pages/LocalNames.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +20,36 @@ TEST_P(ConvertedLinkTest, LeadsToTheLocalCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     FromHostA, ConvertedLinkTest,
-    ::testing::Values(ConvertCase{"http://host/a/x.htm", "x.htm"}, ConvertCase{"http://host/a/b/x.htm", "b/x.htm"},
-                      ConvertCase{"http://host/c/x.htm", "../c/x.htm"}, ConvertCase{"http://host/x.htm", "../x.htm"},
-                      ConvertCase{"http://other/d/x.htm", "../../other/d/x.htm"},
-                      ConvertCase{"http://host/a/sub/", "sub/index.htm"}, ConvertCase{"http://host/a/", "index.htm"},
-                      // The query becomes part of the name; "¿" is written as a browser reads it.
-                      ConvertCase{"http://host/a/s.cgi?x=1", "s.cgi%C2%BFx=1.html"},
-                      ConvertCase{"http://host/a/i.cgi?f=gif", "i.cgi%C2%BFf=gif.gif"},
-                      ConvertCase{"http://host/a/i.cgi?f=jpg", "i.cgi%C2%BFf=jpg.jpg"},
-                      ConvertCase{"http://host/a/q?u=/b/c?d", "q%C2%BFu=%C2%A1b%C2%A1c%C2%BFd.html"},
-                      ConvertCase{"http://host/a/p.asp", "p.html"}, ConvertCase{"http://host/a/P.ASP", "P.html"},
-                      ConvertCase{"http://host/a/p.shtml", "p.html"}, ConvertCase{"http://host/a/p.phtml", "p.html"},
-                      ConvertCase{"http://host/a/x.htm#part", "x.htm#part"},
-                      ConvertCase{"http://host/a/my%20page.htm", "my page.htm"},
-                      ConvertCase{"http://host/A/x.htm", "../A/x.htm"},
-                      ConvertCase{"http://host/a/x*y|z.htm", "x%C2%B0y%C2%A6z.htm"},
-                      ConvertCase{"http://host/a/t%3Ax.htm", "t%C2%A6x.htm"},
-                      // A "%" that is part of the name must reach the disk as "%".
-                      ConvertCase{"http://host/a/100%25.htm", "100%2525.htm"},
-                      ConvertCase{"http://host/a/e\xE9t\xE9.htm", "e%C3%A9t%C3%A9.htm"},
-                      ConvertCase{"http://host/a/r.cgi?a=1&amp;b=2", "r.cgi%C2%BFa=1%26b=2.html"},
-                      // The empty address (a link that did not resolve) climbs above the hosts.
-                      ConvertCase{"", "../../index.htm"}));
+    ::testing::Values(
+        ConvertCase{"http://host/a/x.htm", "x.htm"}, ConvertCase{"http://host/a/b/x.htm", "b/x.htm"},
+        ConvertCase{"http://host/c/x.htm", "../c/x.htm"}, ConvertCase{"http://host/x.htm", "../x.htm"},
+        ConvertCase{"http://other/d/x.htm", "../../other/d/x.htm"},
+        ConvertCase{"http://host/a/sub/", "sub/index.htm"}, ConvertCase{"http://host/a/", "index.htm"},
+        // The query becomes part of the name; "¿" is written as a browser reads it.
+        ConvertCase{"http://host/a/s.cgi?x=1", "s.cgi%C2%BFx=1.html"},
+        ConvertCase{"http://host/a/i.cgi?f=gif", "i.cgi%C2%BFf=gif.gif"},
+        ConvertCase{"http://host/a/i.cgi?f=jpg", "i.cgi%C2%BFf=jpg.jpg"},
+        ConvertCase{"http://host/a/q?u=/b/c?d", "q%C2%BFu=%C2%A1b%C2%A1c%C2%BFd.html"},
+        ConvertCase{"http://host/a/p.asp", "p.html"}, ConvertCase{"http://host/a/P.ASP", "P.html"},
+        ConvertCase{"http://host/a/p.shtml", "p.html"}, ConvertCase{"http://host/a/p.phtml", "p.html"},
+        ConvertCase{"http://host/a/x.htm#part", "x.htm#part"},
+        ConvertCase{"http://host/a/my%20page.htm", "my page.htm"},
+        ConvertCase{"http://host/A/x.htm", "../A/x.htm"},
+        ConvertCase{"http://host/a/x*y|z.htm", "x%C2%B0y%C2%A6z.htm"},
+        ConvertCase{"http://host/a/t%3Ax.htm", "t%C2%A6x.htm"},
+        // A "%" that is part of the name must reach the disk as "%".
+        ConvertCase{"http://host/a/100%25.htm", "100%2525.htm"},
+        ConvertCase{"http://host/a/e\xE9t\xE9.htm", "e%C3%A9t%C3%A9.htm"},
+        ConvertCase{"http://host/a/r.cgi?a=1&amp;b=2", "r.cgi%C2%BFa=1%26b=2.html"},
+        // The empty address (a link that did not resolve) climbs above the hosts.
+        ConvertCase{"", "../../index.htm"}));
 
 TEST(RelativeLocalLink, ServerPageNamesChangeOnlyInTheFileName) {
     // A host or directory holding ".asp" keeps its name on disk, so the link must keep it too.
-    EXPECT_EQ(RelativeLocalLink("http://www.aspnet.test/x.htm", "http://host/a/"), "../../www.aspnet.test/x.htm");
-    EXPECT_EQ(LocalFileName("/c/", "http://host/a/", "http://www.aspnet.test/x.htm"), "/c/www.aspnet.test/x.htm");
+    EXPECT_EQ(RelativeLocalLink("http://www.aspnet.test/x.htm", "http://host/a/"),
+              "../../www.aspnet.test/x.htm");
+    EXPECT_EQ(LocalFileName("/c/", "http://host/a/", "http://www.aspnet.test/x.htm"),
+              "/c/www.aspnet.test/x.htm");
     EXPECT_EQ(RelativeLocalLink("http://host/a/d.asp/x.htm", "http://host/a/"), "d.asp/x.htm");
 }
 

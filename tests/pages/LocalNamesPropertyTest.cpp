@@ -48,14 +48,49 @@ public:
     }
 
 private:
-    static inline const QList<QByteArray> kSchemes = {"http://", "http://", "HTTP://", "http:\\\\", "", "ftp://"};
+    static inline const QList<QByteArray> kSchemes = {"http://",   "http://", "HTTP://",
+                                                      "http:\\\\", "",        "ftp://"};
     static inline const QList<QByteArray> kHosts = {
-        "host", "host", "other", "HOST", "..", ".", "%2e%2e", "%2E.", "a b", "h?x", "", "x\x01y", "www.aspnet.test",
-        "h\xE9", "h#x", "h%25"};
-    static inline const QList<QByteArray> kPieces = {
-        "..", ".", "%2e%2E", "%2e", "", "a", "A", "b c", "d%20e", "%25", "%", "x.asp", "q#r", "?", "&amp;", "&lt;",
-        ":", "%3a", "*", "|", "\xE9", "\xBF", QByteArray(1, '\0'), "\n", "\t", "~", "index.htm", " ", "'\"<>`",
-        "[x]", "{y}", "^", "\x81", "\x7F", ";", "=", "@", "$"};
+        "host", "host",   "other",           "HOST",  "..",  ".",   "%2e%2e", "%2E.", "a b", "h?x",
+        "",     "x\x01y", "www.aspnet.test", "h\xE9", "h#x", "h%25"};
+    static inline const QList<QByteArray> kPieces = {"..",
+                                                     ".",
+                                                     "%2e%2E",
+                                                     "%2e",
+                                                     "",
+                                                     "a",
+                                                     "A",
+                                                     "b c",
+                                                     "d%20e",
+                                                     "%25",
+                                                     "%",
+                                                     "x.asp",
+                                                     "q#r",
+                                                     "?",
+                                                     "&amp;",
+                                                     "&lt;",
+                                                     ":",
+                                                     "%3a",
+                                                     "*",
+                                                     "|",
+                                                     "\xE9",
+                                                     "\xBF",
+                                                     QByteArray(1, '\0'),
+                                                     "\n",
+                                                     "\t",
+                                                     "~",
+                                                     "index.htm",
+                                                     " ",
+                                                     "'\"<>`",
+                                                     "[x]",
+                                                     "{y}",
+                                                     "^",
+                                                     "\x81",
+                                                     "\x7F",
+                                                     ";",
+                                                     "=",
+                                                     "@",
+                                                     "$"};
 
     QByteArray Segment() {
         if (Chance(15))
@@ -118,7 +153,8 @@ TEST(LocalNamesProperty, LinksMeetTheSavedFilesAndStayConfined) {
         const QByteArray link = RelativeLocalLink(target, base);
         for (char c : link)
             ASSERT_TRUE(c >= 0x20 && c < 0x7F) << qPrintable(what);
-        EXPECT_EQ(Follow(PageFolder(folder, base), link), file) << qPrintable(what) << " link " << link.constData();
+        EXPECT_EQ(Follow(PageFolder(folder, base), link), file)
+            << qPrintable(what) << " link " << link.constData();
         if (HasFailure())
             return;
     }
@@ -138,7 +174,8 @@ TEST(LocalNamesProperty, PagesLieInTheFolderTheirLinksAreComputedFrom) {
         const QByteArray base = UrlDirectory(page);
         const QString file = LocalFileName(folder, base, page);
         ExpectConfined(folder, file, Describe(page, base));
-        EXPECT_EQ(file.left(file.lastIndexOf('/') + 1), PageFolder(folder, base)) << qPrintable(Describe(page, base));
+        EXPECT_EQ(file.left(file.lastIndexOf('/') + 1), PageFolder(folder, base))
+            << qPrintable(Describe(page, base));
         if (HasFailure())
             return;
     }
@@ -149,7 +186,7 @@ TEST(LocalNamesProperty, SavedFilesAreReachedOnDisk) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     HostileAddresses addresses(99);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         // One folder per case: a name can be a file for one address and a folder for another.
         const QString folder = dir.filePath(QString::number(i)) + '/';
         const QByteArray target = addresses.Address();

@@ -10,8 +10,10 @@ namespace {
 
 TEST(LocalFileName, LaysTheCopyOutByHostDirectoryAndFile) {
     const QString folder = "/copies/site/";
-    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/b/x.htm"), "/copies/site/host/a/b/x.htm");
-    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/sub/"), "/copies/site/host/a/sub/index.htm");
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/b/x.htm"),
+              "/copies/site/host/a/b/x.htm");
+    EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/sub/"),
+              "/copies/site/host/a/sub/index.htm");
     EXPECT_EQ(LocalFileName(folder, "http://host/", "http://host"), "/copies/site/host/index.htm");
     EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/p.ASP"), "/copies/site/host/a/p.html");
     EXPECT_EQ(LocalFileName(folder, "http://host/a/", "http://host/a/s.cgi?x=1/2"),
@@ -48,7 +50,8 @@ TEST(LocalFileName, NeverLeavesItsFolder) {
             EXPECT_FALSE(part.isEmpty()) << url;
         }
     }
-    EXPECT_EQ(LocalFileName(folder, "", QByteArray("http://host/a/x\0y.htm", 21)), "/copies/site/host/a/x_y.htm");
+    EXPECT_EQ(LocalFileName(folder, "", QByteArray("http://host/a/x\0y.htm", 21)),
+              "/copies/site/host/a/x_y.htm");
 }
 
 TEST(LocalFileName, KeepsTheWholePathWithinTheSystemLimit) {

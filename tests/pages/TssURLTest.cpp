@@ -37,26 +37,28 @@ TEST_P(SplitURLTest, FillsEveryPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, SplitURLTest,
-    ::testing::Values(
-        SplitCase{"http://host/dir/page.htm#top", "http://", "host", "", "dir/", "page.htm", ".htm", "", "#top"},
-        SplitCase{"http://host/dir/sub", "http://", "host", "", "dir/sub/", "", "", "", ""},
-        SplitCase{"http://host:8080/a.cgi?x=1#y", "http://", "host", "8080", "", "a.cgi", ".cgi", "?x=1#y", ""},
-        SplitCase{"http://host", "http://", "host", "", "", "", "", "", ""},
-        SplitCase{"http://host/", "http://", "host", "", "", "", "", "", ""},
-        // Backslashes count as slashes.
-        SplitCase{"http:\\\\host\\a\\b.gif", "http://", "host", "", "a/", "b.gif", ".gif", "", ""},
-        // A host of "." is no host.
-        SplitCase{"http://./a/x.htm", "http://", "", "", "a/", "x.htm", ".htm", "", ""},
-        // A query without a file name; a directory with a query keeps its last segment as file.
-        SplitCase{"http://host/a/?q=1", "http://", "host", "", "a/", "", "", "?q=1", ""},
-        SplitCase{"http://host/a/run?q=1", "http://", "host", "", "a/", "run", "", "?q=1", ""},
-        // A fragment on a directory segment.
-        SplitCase{"http://host/a/sub#x", "http://", "host", "", "a/sub/", "", "", "", "#x"},
-        // The extension stops counting when a colon follows its dot.
-        SplitCase{"http://host/a/b.c:d", "http://", "host", "", "a/b.c:d/", "", "", "", ""},
-        SplitCase{"/a/b/c.htm", "", "", "", "a/b/", "c.htm", ".htm", "", ""},
-        SplitCase{"page.htm", "", "page.htm", "", "", "", "", "", ""},
-        SplitCase{"", "", "", "", "", "", "", "", ""}));
+    ::testing::Values(SplitCase{"http://host/dir/page.htm#top", "http://", "host", "", "dir/", "page.htm",
+                                ".htm", "", "#top"},
+                      SplitCase{"http://host/dir/sub", "http://", "host", "", "dir/sub/", "", "", "", ""},
+                      SplitCase{"http://host:8080/a.cgi?x=1#y", "http://", "host", "8080", "", "a.cgi",
+                                ".cgi", "?x=1#y", ""},
+                      SplitCase{"http://host", "http://", "host", "", "", "", "", "", ""},
+                      SplitCase{"http://host/", "http://", "host", "", "", "", "", "", ""},
+                      // Backslashes count as slashes.
+                      SplitCase{"http:\\\\host\\a\\b.gif", "http://", "host", "", "a/", "b.gif", ".gif", "",
+                                ""},
+                      // A host of "." is no host.
+                      SplitCase{"http://./a/x.htm", "http://", "", "", "a/", "x.htm", ".htm", "", ""},
+                      // A query without a file name; a directory with a query keeps its last segment as file.
+                      SplitCase{"http://host/a/?q=1", "http://", "host", "", "a/", "", "", "?q=1", ""},
+                      SplitCase{"http://host/a/run?q=1", "http://", "host", "", "a/", "run", "", "?q=1", ""},
+                      // A fragment on a directory segment.
+                      SplitCase{"http://host/a/sub#x", "http://", "host", "", "a/sub/", "", "", "", "#x"},
+                      // The extension stops counting when a colon follows its dot.
+                      SplitCase{"http://host/a/b.c:d", "http://", "host", "", "a/b.c:d/", "", "", "", ""},
+                      SplitCase{"/a/b/c.htm", "", "", "", "a/b/", "c.htm", ".htm", "", ""},
+                      SplitCase{"page.htm", "", "page.htm", "", "", "", "", "", ""},
+                      SplitCase{"", "", "", "", "", "", "", "", ""}));
 
 TEST(UrlParts, OneCallFunctionsReturnTheirPart) {
     const QByteArray url = "http://host:81/a/b/c.cgi?x=1";
@@ -187,7 +189,9 @@ TEST(UrlExtension, LowerCaseOrHtmlForAQuery) {
 TEST(TextHelpers, CutFragmentCleanTextContainsText) {
     EXPECT_EQ(CutFragment("http://host/x.htm#a#b"), "http://host/x.htm");
     EXPECT_EQ(CutFragment("http://host/x.htm"), "http://host/x.htm");
-    EXPECT_EQ(CleanText(QByteArray(" \t Two\r\nlines\xB6" " here \x01")), "Twolines here");
+    EXPECT_EQ(CleanText(QByteArray(" \t Two\r\nlines\xB6"
+                                   " here \x01")),
+              "Twolines here");
     EXPECT_EQ(CleanText(QByteArray("\0 x \0", 5)), "x");
     EXPECT_TRUE(ContainsText("Click MAILTO:me", "mailto:"));
     EXPECT_FALSE(ContainsText("http://host/", "mailto:"));

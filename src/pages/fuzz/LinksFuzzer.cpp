@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& component : components) {
         Check(!component.isEmpty() && component != QLatin1String(".") && component != QLatin1String(".."),
               "empty or dot component", target, base);
-        Check(component.toUtf8().size() <= LocalLocation::kMaxComponentBytes, "component too long", target, base);
+        Check(component.toUtf8().size() <= LocalLocation::kMaxComponentBytes, "component too long", target,
+              base);
     }
-    Check(file.toUtf8().size() - folder.size() <= LocalLocation::kMaxRelativePathBytes, "path too long", target,
-          base);
+    Check(file.toUtf8().size() - folder.size() <= LocalLocation::kMaxRelativePathBytes, "path too long",
+          target, base);
 
     // A page in the base's folder: the browser's reading of the link must give the saved file.
     const QString baseFolder = LocalLocation::OfDirectory(base).RelativePath();

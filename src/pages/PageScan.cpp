@@ -1,0 +1,172 @@
+#include "pages/PageScan.h"
+
+#include "engine/TTKProfile.h"
+#include "pages/FileTypeGroups.h"
+#include "pages/LinkConversion.h"
+#include "pages/LinkFilter.h"
+#include "pages/TTKParser.h"
+#include "pages/UrlUtils.h"
+
+namespace {
+
+const PageScan::PassSpec kPasses[PageScan::kPassCount] = {
+    {"FRAME", ">", "SRC"},   {"A", ">", "HREF"},          {"IMG", ">", "SRC"},     {"INPUT", ">", "SRC"},
+    {"META", ">", "URL"},    {"BODY", ">", "BACKGROUND"}, {"BGSOUND", ">", "SRC"}, {"AREA", ">", "HREF"},
+    {"APPLET", ">", "CODE"}, {"LINK", ">", "HREF"},       {"'", "'", ""},          {"\"", "\"", ""},
+};
+
+constexpr int kFramePass = 1;
+
+inline bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool IsSchemeChar(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// A link that names a scheme other than http ("javascript:", "mailto:", "news:", "ftp:", a
+// drive letter...). Joined to the page's directory such a link would pass for an http address
+// and be fetched and rewritten as a page; it is not an http address, so it resolves to nothing.
+bool HasOtherScheme(const QByteArray& link) {
+    if (link.isEmpty() || !IsLetter(link[0]))
+        return false;
+    qsizetype i = 1;
+    while (i < link.size() && IsSchemeChar(link[i]))
+        ++i;
+    if (i >= link.size() || link[i] != ':')
+        return false;
+    return link.left(i).toLower() != "http";
+}
+
+} // namespace
+
+const PageScan::PassSpec& PageScan::Pass(int pass) {
+    return kPasses[qBound(1, pass, kPassCount) - 1];
+}
+
+PageScan::PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
+                   QueueLink queueLink, Progress progress)
+    : profile_(profile), groups_(groups), startDirectory_(startDirectory), queueLink_(std::move(queueLink)),
+      progress_(std::move(progress)) {}
+
+PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page) const {
+    Result result;
+    result.Text = text;
+    if (result.Text.isEmpty())
+        return result;
+    result.PageBase = TakeBase(result.Text, page.URL);
+    result.Title = PageTitle(result.Text);
+
+    auto run = [&](int pass) {
+        const PassCounts counts = ExtractLinks(pass, result.Text, page, result.PageBase);
+        result.Passes.append(counts);
+        result.LinkCount += counts.LinkCount;
+        result.NewLinkCount += counts.NewLinkCount;
+    };
+    const int aggressive = profile_.AggressiveParser;
+    if (aggressive != 2) {
+        for (int pass = 1; pass <= 10; ++pass)
+            run(pass);
+    }
+    if (aggressive == 1 || aggressive == 2) {
+        run(11);
+        run(12);
+    }
+    return result;
+}
+
+PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
+                                  const QByteArray& pageBase) const {
+    const PassSpec& spec = Pass(pass);
+    const QByteArray attribute = spec.Attribute;
+    const bool stringPass = attribute.isEmpty();
+    const int mode =
+        !stringPass ? TTKParser::TagMode
+                    : (profile_.AggressiveParser == 1 ? TTKParser::ScriptStrings : TTKParser::AnyStrings);
+    const bool bySource = attribute == "SRC" || attribute == "URL";
+    // The saved page has no BASE tag and lies in its own directory: converted links start there.
+    const QByteArray pageDirectory = UrlDirectory(page.URL);
+
+    TTKParser parser(text, spec.Opener, spec.Closer, attribute, mode);
+    PassCounts counts;
+    do {
+        const QByteArray link = parser.NextLink();
+        if (!link.isEmpty() && !link.startsWith('#')) {
+            FoundLink found;
+            found.Pass = pass;
+            found.Link = link;
+            if (!stringPass)
+                found.Title = parser.GetLinkText();
+            found.BaseURL = pageBase.isEmpty() ? pageDirectory : pageBase;
+            found.Referrer = page.URL;
+            QByteArray conversionBase = pageDirectory;
+            if (attribute == "CODE") {
+                // An applet's classes lie below its code base, which the saved page keeps.
+                QByteArray codeBase = parser.TagAttribute("CODEBASE");
+                if (!codeBase.isEmpty()) {
+                    if (!codeBase.endsWith('/'))
+                        codeBase += '/';
+                    found.BaseURL = ResolveLink(codeBase, found.BaseURL);
+                    conversionBase = found.BaseURL;
+                }
+            }
+            found.IsFrame = pass == kFramePass;
+            found.Level = page.Level + 1;
+            found.Mark = page.Mark;
+            const QByteArray url = HasOtherScheme(link) ? QByteArray() : ResolveHttpLink(link, found.BaseURL);
+            found.FileType = groups_.OfURL(url);
+            const bool isPage = FileTypeGroups::IsPage(found.FileType);
+            if (!isPage && found.Mark == 2)
+                found.Mark = 0;
+            // Frames, refresh targets and other pages pulled in by a source belong to the page's
+            // own level.
+            found.TestLevel = isPage && bySource ? page.Level : page.Level + 1;
+
+            if (AcceptLink(profile_, url, startDirectory_, found.TestLevel, found.FileType)) {
+                if (ConvertFollowed(profile_))
+                    parser.ReplaceLink(ConvertedLink(url, conversionBase));
+                found.URL = CutFragment(url);
+                if (queueLink_ && queueLink_(found))
+                    ++counts.NewLinkCount;
+                ++counts.LinkCount;
+            } else if (!url.isEmpty() && !ContainsText(url, "mailto:") &&
+                       ConvertUnfollowed(profile_, url, startDirectory_)) {
+                // A link without an http address has no local file to lead to: it stays as written.
+                parser.ReplaceLink(ConvertedLink(url, conversionBase));
+            }
+        }
+        if (progress_)
+            progress_(pass, counts);
+    } while (parser.HasMore());
+    text = parser.Text();
+    return counts;
+}
+
+QByteArray PageScan::TakeBase(QByteArray& text, const QByteArray& pageURL) {
+    TTKParser parser(text, "BASE", ">", "HREF", TTKParser::TagMode);
+    const QByteArray value = parser.GetAttribute();
+    if (value.isEmpty())
+        return QByteArray();
+    text.remove(parser.TagStart - 1, parser.TagEnd - parser.TagStart + 1);
+    // A base that names a document stands for its directory, as in a browser; links are joined
+    // to it as they are.
+    return UrlDirectory(ResolveLink(value, UrlDirectory(pageURL)));
+}
+
+QByteArray PageScan::PageTitle(const QByteArray& text) {
+    static const QByteArray open = "<TITLE>";
+    const qsizetype start = IndexOfNoCase(text, open);
+    if (start < 0)
+        return QByteArray();
+    const qsizetype end = IndexOfNoCase(text, "</TITLE>");
+    if (end < start + open.size())
+        return QByteArray();
+    return CleanText(text.mid(start + open.size(), end - start - open.size()));
+}
+
+QString PageScan::ParsingStatusText(const PassCounts& counts) {
+    return QStringLiteral("Parsing... Links: %1  New Links: %2")
+        .arg(counts.LinkCount)
+        .arg(counts.NewLinkCount);
+}

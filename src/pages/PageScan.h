@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class FileTypeGroups;
+class TTKProfile;
+
+// One link of a page, as a candidate queue item.
+struct FoundLink {
+    int Pass = 0;        // 1 to 12, the pass that found it
+    QByteArray Link;     // as written in the page
+    QByteArray URL;      // absolute http address without its "#" part; empty when not http
+    QByteArray BaseURL;  // the directory the link was resolved against
+    QByteArray Referrer; // the page's address
+    QByteArray Title;    // the link's text (tag passes), cleaned
+    QString FileType;    // file type group of the address; "HTML" makes it a page
+    int Level = 0;       // the page's level + 1
+    int Mark = 0;        // the page's mark; 0 for a resource found on a page being mapped
+    bool IsFrame = false;
+    int TestLevel = 0; // the level the depth test used
+};
+
+// The part of a page's queue item that the scan reads.
+struct ScannedPage {
+    QByteArray URL;
+    int Level = 0;
+    int Mark = 1;
+};
+
+// Counts of one pass: links accepted, and those of them that were new to the queue.
+struct PassCounts {
+    int LinkCount = 0;
+    int NewLinkCount = 0;
+};
+
+// What the page worker does with the links of one page: everything but the queue. It removes the
+// BASE tag, takes the title, runs the link passes in their order over the text each previous pass
+// left, decides each link by the task's profile and rewrites it for offline browsing. The queue
+// is reached only through `QueueLink`, which is given each accepted link (address already cut of
+// its "#" part) and answers whether it was new and has been queued.
+class PageScan {
+public:
+    using QueueLink = std::function<bool(const FoundLink& link)>;
+    // After each step of a pass, with the counts of the pass so far.
+    using Progress = std::function<void(int pass, const PassCounts& counts)>;
+
+    struct PassSpec {
+        const char* Opener;
+        const char* Closer;
+        const char* Attribute; // empty for the string passes
+    };
+    static constexpr int kPassCount = 12;
+    static const PassSpec& Pass(int pass); // 1-based
+
+    struct Result {
+        QByteArray Text;          // the page as it is to be saved
+        QByteArray PageBase;      // the directory declared by the BASE tag, or empty
+        QByteArray Title;         // the page's title, or empty
+        QList<PassCounts> Passes; // one entry per pass that ran, in order
+        int LinkCount = 0;        // over all passes
+        int NewLinkCount = 0;
+    };
+
+    // `startDirectory` is the directory of the task's first address.
+    PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
+             QueueLink queueLink, Progress progress = {});
+
+    Result Scan(const QByteArray& text, const ScannedPage& page) const;
+
+    // One pass over `text`, which it rewrites. `pageBase` is the BASE directory or empty.
+    PassCounts ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
+                            const QByteArray& pageBase) const;
+
+    // Removes the first tag named BASE... that has an HREF value and gives the directory it
+    // declares, or empty (the text is then unchanged).
+    static QByteArray TakeBase(QByteArray& text, const QByteArray& pageURL);
+    // The cleaned text between the first "<TITLE>" and the first "</TITLE>".
+    static QByteArray PageTitle(const QByteArray& text);
+    // The status line during a pass.
+    static QString ParsingStatusText(const PassCounts& counts);
+
+private:
+    const TTKProfile& profile_;
+    const FileTypeGroups& groups_;
+    QByteArray startDirectory_;
+    QueueLink queueLink_;
+    Progress progress_;
+};
