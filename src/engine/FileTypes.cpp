@@ -45,3 +45,11 @@ void RemoveExtension(RegistryStore& store, const QString& group, const QString& 
 void DeleteGroup(RegistryStore& store, const QString& name) {
     store.deleteValue(kKey, name);
 }
+
+FileTypeGroups LoadFileTypeGroups(const RegistryStore& store) {
+    return FileTypeGroups(GetGroupNames(store), GetGroupExtensions(store));
+}
+
+QString FileTypeOfURL(const RegistryStore& store, const QByteArray& url) {
+    return LoadFileTypeGroups(store).OfURL(url);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pages/FileTypeGroups.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,3 +18,8 @@ void SetGroup(RegistryStore& store, const QString& name, const QString& extensio
 // Removes the first occurrence of `extension` together with the character after it.
 void RemoveExtension(RegistryStore& store, const QString& group, const QString& extension);
 void DeleteGroup(RegistryStore& store, const QString& name);
+
+// The groups as they are stored now, for classifying many addresses at once.
+FileTypeGroups LoadFileTypeGroups(const RegistryStore& store);
+// The group of an address under the stored groups (empty: none, a resource).
+QString FileTypeOfURL(const RegistryStore& store, const QByteArray& url);

@@ -154,7 +154,9 @@ QByteArray TTKTask::GetUserAgent() {
     return UserAgent;
 }
 
-void TTKTask::ClearQueue() {}
+void TTKTask::ClearQueue() {
+    Queue.ClearQueue();
+}
 
 bool TTKTask::Rename(const QString& newName) {
     const QString folder = QFileInfo(FilePath).absolutePath() + "/";
@@ -179,6 +181,7 @@ bool TTKTask::Rename(const QString& newName) {
     FilePath = newPath;
     if (QFile::exists(oldQueue))
         QFile::rename(oldQueue, folder + newName + ".dwn");
+    Queue.ForgetQueueFileName();
     // The active list names the task by its file.
     const qsizetype index = app_.ActiveTasks.indexOf(oldPath);
     if (index >= 0) {

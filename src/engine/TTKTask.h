@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/TTKProfile.h"
+#include "engine/TaskQueue.h"
 #include "platform/DateTimeText.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
+class QueueView;
 class TTKApp;
 
 // Status codes of a task.
@@ -62,7 +66,7 @@ public:
     int ResourceErrors = 0;
     int TotalPages = 0;
     int TotalResources = 0;
-    qint64 TotalBytes = 0;
+    std::atomic<qint64> TotalBytes = 0; // transfer threads add to it while it runs
     TDateTime LastRun = 0;
     TDateTime NextRun = 0;
     TDateTime RunStart = 0;
@@ -78,7 +82,12 @@ public:
     bool Rename(const QString& newName);
     QByteArray GetUserAgent();
 
-    // Releases the task's queue (items and index).
+    // The download queue; holds items while the task is current.
+    TaskQueue Queue{*this};
+    // Where the queue's items are shown while the task is loaded; not owned.
+    QueueView* ExploreList = nullptr;
+
+    // Releases the task's queue (items, index and archive list).
     void ClearQueue();
 
     static QString StatusText(int code);

@@ -1,0 +1,170 @@
+#include "engine/QueueFile.h"
+
+namespace QueueFile {
+
+QByteArray Field(const QByteArray& dataLine, int column) {
+    qsizetype start = 0;
+    for (int c = 0; c < column; ++c) {
+        const qsizetype sep = dataLine.indexOf(kSeparator, start);
+        if (sep < 0)
+            return QByteArray();
+        start = sep + 1;
+    }
+    qsizetype end = dataLine.indexOf(kSeparator, start);
+    if (end < 0)
+        end = dataLine.size();
+    return dataLine.mid(start, end - start);
+}
+
+QByteArray WithField(const QByteArray& dataLine, int column, const QByteArray& text) {
+    QByteArray line = dataLine;
+    qsizetype start = 0;
+    for (int c = 0; c < column; ++c) {
+        const qsizetype sep = line.indexOf(kSeparator, start);
+        if (sep < 0) {
+            line.append(kSeparator);
+            start = line.size();
+        } else {
+            start = sep + 1;
+        }
+    }
+    qsizetype end = line.indexOf(kSeparator, start);
+    if (end < 0) {
+        line.truncate(start);
+        line.append(text);
+        line.append(kSeparator);
+        return line;
+    }
+    line.replace(start, end - start, text);
+    return line;
+}
+
+QByteArray CleanField(const QByteArray& text) {
+    if (!text.contains('\r') && !text.contains('\n') && !text.contains(kSeparator))
+        return text;
+    QByteArray clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != kSeparator)
+            clean.append(c);
+    return clean;
+}
+
+QByteArray CleanResult(const QByteArray& text) {
+    QByteArray clean = CleanField(text);
+    qsizetype from = 0;
+    qsizetype to = clean.size();
+    while (from < to && (clean[from] == ' ' || clean[from] == '\t'))
+        ++from;
+    while (to > from && (clean[to - 1] == ' ' || clean[to - 1] == '\t'))
+        --to;
+    return from == 0 && to == clean.size() ? clean : clean.mid(from, to - from);
+}
+
+bool ParseInteger(const QByteArray& text, qint64& value) {
+    bool ok = false;
+    value = text.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
+QString NotAnInteger(const QByteArray& text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text));
+}
+
+namespace {
+
+// Checks the numbers of one data line; `lineNumber` is the line's 1-based number.
+bool CheckDataLine(const QByteArray& data, int lineNumber, ParseError& error) {
+    struct Check {
+        int column;
+        bool emptyAllowed;
+        qint64 max;
+    };
+    static const Check checks[] = {
+        {colState, false, 255},
+        {colLevel, false, 0x7fffffff},
+        {colMark, true, 255},
+        {colSize, true, 0x7fffffffffffffffLL},
+    };
+    for (const Check& check : checks) {
+        const QByteArray text = Field(data, check.column);
+        if (check.emptyAllowed && text.isEmpty())
+            continue;
+        qint64 value = 0;
+        if (!ParseInteger(text, value)) {
+            error.line = lineNumber;
+            error.text = NotAnInteger(text);
+            return false;
+        }
+        if (value < 0 || value > check.max) {
+            error.line = lineNumber;
+            error.text = QStringLiteral("'%1' is out of range").arg(QString::fromLatin1(text));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
+    lines.clear();
+    // Roughly 150 bytes per item; a reserve avoids most regrowth on large files.
+    lines.reserve(std::size_t(bytes.size() / 150 + 1));
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    int lineNumber = 0;
+    QByteArray url;
+    bool haveUrl = false;
+    while (pos < size) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        const bool terminated = end >= 0;
+        if (!terminated)
+            end = size;
+        qsizetype textEnd = end;
+        if (textEnd > pos && data[textEnd - 1] == '\r')
+            --textEnd;
+        QByteArray text(data + pos, textEnd - pos);
+        pos = terminated ? end + 1 : size;
+        ++lineNumber;
+        if (!haveUrl) {
+            url = std::move(text);
+            haveUrl = true;
+            continue;
+        }
+        if (!terminated && text.count(kSeparator) < kFieldCount) {
+            error.line = lineNumber;
+            error.text = QStringLiteral("the line is cut off");
+            return false;
+        }
+        if (!CheckDataLine(text, lineNumber, error))
+            return false;
+        lines.emplace_back(std::move(url), std::move(text));
+        url = QByteArray();
+        haveUrl = false;
+    }
+    if (haveUrl) {
+        error.line = lineNumber;
+        error.text = QStringLiteral("the address has no data line");
+        return false;
+    }
+    return true;
+}
+
+QByteArray Format(const Lines& lines) {
+    qsizetype total = 0;
+    for (const auto& [url, data] : lines)
+        total += url.size() + data.size() + 4;
+    QByteArray out;
+    out.reserve(total);
+    for (const auto& [url, data] : lines) {
+        out.append(url);
+        out.append("\r\n", 2);
+        out.append(data);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+} // namespace QueueFile

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// The ".dwn" queue file: for each item its address line, then its data line, every line ended
+// by CR LF. A data line is eleven fields, each followed by the byte 0xB6:
+//   0 state, 1 result, 2 file type group, 3 (empty), 4 level, 5 referrer, 6 last modified,
+//   7 mark, 8 title, 9 size, 10 "Y" for a frame.
+// The bytes are never decoded.
+namespace QueueFile {
+
+constexpr char kSeparator = '\xB6';
+constexpr int kFieldCount = 11;
+
+enum Column : int {
+    colState = 0,
+    colResult = 1,
+    colFileType = 2,
+    colUnused = 3,
+    colLevel = 4,
+    colReferrer = 5,
+    colLastModified = 6,
+    colMark = 7,
+    colTitle = 8,
+    colSize = 9,
+    colIsFrame = 10,
+};
+
+// Field `column` of a data line: the text between the column-th and the next separator (field 0
+// is the text before the first). A missing field is empty.
+QByteArray Field(const QByteArray& dataLine, int column);
+// The data line with field `column` replaced (missing fields before it are added empty).
+QByteArray WithField(const QByteArray& dataLine, int column, const QByteArray& text);
+
+// A text without the bytes that would break the file's structure: CR, LF and the separator.
+QByteArray CleanField(const QByteArray& text);
+// As CleanField, and trimmed of leading and trailing blanks (the result column).
+QByteArray CleanResult(const QByteArray& text);
+
+// Reads a decimal integer column. Blanks around the digits are allowed.
+bool ParseInteger(const QByteArray& text, qint64& value);
+// The file's message for a column that is not a number.
+QString NotAnInteger(const QByteArray& text);
+
+using Lines = std::vector<std::pair<QByteArray, QByteArray>>; // (address line, data line)
+
+struct ParseError {
+    int line = 0; // 1-based
+    QString text;
+};
+
+// Splits a file into its item line pairs and checks every number the items need (state, level,
+// mark and size; an empty mark or size is allowed). Returns false with the first fault found: a
+// number that is not one, an address line without its data line, or a last line cut off before
+// its end. Lines may also end with a single LF.
+bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error);
+
+// The file's bytes for the given line pairs.
+QByteArray Format(const Lines& lines);
+
+} // namespace QueueFile

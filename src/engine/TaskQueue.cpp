@@ -1,0 +1,602 @@
+#include "engine/TaskQueue.h"
+
+#include "engine/FileTypes.h"
+#include "engine/QueueView.h"
+#include "engine/TTKApp.h"
+#include "engine/TTKTask.h"
+#include "pages/UrlUtils.h"
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "platform/SafeFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kProgressStep = 50; // "Opening task...." every fiftieth item
+
+const QByteArray kIncomplete = "Incomplete";
+const QByteArray kIncompleteOpen = "Incomplete (";
+const QByteArray kIncompleteClose = " bytes)";
+
+// The byte count of an "Incomplete (n bytes)" result; 0 when there is no readable count.
+qint64 IncompleteBytes(const QByteArray& result) {
+    const qsizetype from = result.indexOf(kIncompleteOpen);
+    if (from < 0)
+        return 0;
+    const qsizetype start = from + kIncompleteOpen.size();
+    const qsizetype end = result.indexOf(kIncompleteClose, start);
+    if (end < 0)
+        return 0;
+    qint64 value = 0;
+    return QueueFile::ParseInteger(result.mid(start, end - start), value) ? value : 0;
+}
+
+// An address line may not hold a line break.
+QByteArray CleanAddress(const QByteArray& url) {
+    if (!url.contains('\r') && !url.contains('\n'))
+        return url;
+    QByteArray clean = url;
+    clean.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return clean;
+}
+
+} // namespace
+
+TaskQueue::TaskQueue(TTKTask& task) : task_(task) {}
+
+TaskQueue::~TaskQueue() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+int TaskQueue::NumberOfLocked(const TTKQItem* item) const {
+    if (!item || item->Index < 0)
+        return -1;
+    const std::size_t n = std::size_t(item->Index / 2);
+    return n < items_.size() && items_[n].get() == item ? int(n) : -1;
+}
+
+void TaskQueue::LoadDetails(TTKQItem* item) const {
+    QByteArray url;
+    QByteArray data;
+    {
+        Lock lock(mutex_);
+        const int n = NumberOfLocked(item);
+        if (n < 0)
+            return;
+        url = lines_[std::size_t(n)].first;
+        data = lines_[std::size_t(n)].second;
+    }
+    using namespace QueueFile;
+    item->URL = url;
+    item->Result = Field(data, colResult);
+    item->Referrer = Field(data, colReferrer);
+    item->LastModified = Field(data, colLastModified);
+    item->Title = Field(data, colTitle);
+    item->IsFrame = Field(data, colIsFrame);
+}
+
+void TaskQueue::ReleaseDetails(TTKQItem* item) {
+    if (!item)
+        return;
+    item->URL = QByteArray();
+    item->Result = QByteArray();
+    item->Referrer = QByteArray();
+    item->LastModified = QByteArray();
+    item->Title = QByteArray();
+}
+
+QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, const QByteArray& stored) const {
+    using namespace QueueFile;
+    auto text = [&](const QByteArray& value, int column) {
+        return value.isEmpty() ? Field(stored, column) : CleanField(value);
+    };
+    const QByteArray fields[kFieldCount] = {
+        QByteArray::number(item.State),
+        item.Result.isEmpty() ? Field(stored, colResult) : CleanResult(item.Result),
+        text(item.FileType.toLatin1(), colFileType),
+        QByteArray(),
+        QByteArray::number(item.Level),
+        text(item.Referrer, colReferrer),
+        text(item.LastModified, colLastModified),
+        QByteArray::number(item.Mark),
+        text(item.Title, colTitle),
+        QByteArray::number(item.Size),
+        text(item.IsFrame, colIsFrame),
+    };
+    QByteArray line;
+    qsizetype size = kFieldCount;
+    for (const QByteArray& f : fields)
+        size += f.size();
+    line.reserve(size);
+    for (const QByteArray& f : fields) {
+        line.append(f);
+        line.append(kSeparator);
+    }
+    return line;
+}
+
+bool TaskQueue::StoreItem(TTKQItem* item) {
+    bool empty;
+    {
+        Lock lock(mutex_);
+        empty = lines_.empty();
+    }
+    if (empty && !LoadQueueFile())
+        return false;
+    Lock lock(mutex_);
+    const int n = NumberOfLocked(item);
+    if (n < 0)
+        return false;
+    QByteArray& data = lines_[std::size_t(n)].second;
+    data = BuildDataLine(*item, data);
+    ReindexLocked(n); // the mark may have changed
+    dirty_ = true;
+    return true;
+}
+
+void TaskQueue::WriteBack(TTKQItem* item, bool release) {
+    StoreItem(item);
+    ShowItem(item);
+    if (release)
+        ReleaseDetails(item);
+}
+
+void TaskQueue::SetState(TTKQItem* item, int state) {
+    if (!item)
+        return;
+    const int old = item->State;
+    if (state == qsNone && (old == qsError || old >= qsSaved)) {
+        const bool page = item->IsPage();
+        if (old == qsError) {
+            (page ? task_.PageErrors : task_.ResourceErrors) -= 1;
+            (page ? task_.PagesSaved : task_.ResourcesSaved) -= 1;
+        } else {
+            (page ? task_.PagesSaved : task_.ResourcesSaved) -= 1;
+            // An empty result in memory is one not loaded: the stored one decides.
+            QByteArray result = item->Result;
+            if (result.isEmpty()) {
+                Lock lock(mutex_);
+                const int n = NumberOfLocked(item);
+                if (n >= 0)
+                    result = QueueFile::Field(lines_[std::size_t(n)].second, QueueFile::colResult);
+            }
+            task_.TotalBytes -= result.startsWith(kIncomplete) ? IncompleteBytes(result) : item->Size;
+        }
+    }
+    {
+        Lock lock(mutex_);
+        item->State = quint8(state);
+        const int n = NumberOfLocked(item);
+        if (n >= 0)
+            ReindexLocked(n);
+    }
+    if (!quietStatus_)
+        EmitStatus(QString(), 0, 0);
+}
+
+void TaskQueue::ClearResult(TTKQItem* item) {
+    if (!item)
+        return;
+    item->Result = QByteArray();
+    Lock lock(mutex_);
+    const int n = NumberOfLocked(item);
+    if (n < 0)
+        return;
+    QByteArray& data = lines_[std::size_t(n)].second;
+    if (!QueueFile::Field(data, QueueFile::colResult).isEmpty()) {
+        data = QueueFile::WithField(data, QueueFile::colResult, QByteArray());
+        dirty_ = true;
+    }
+}
+
+void TaskQueue::ShowItem(TTKQItem* item) {
+    if (item && task_.ExploreList)
+        task_.ExploreList->ShowItem(*item);
+}
+
+void TaskQueue::ReindexLocked(int number) {
+    const TTKQItem& item = *items_[std::size_t(number)];
+    const int state = item.State;
+    const int mark = item.Mark;
+    const bool page = item.IsPage();
+    const bool update = mark == qmUpdate && (state == qsNone || state == qsDownloading);
+    pages_.Assign(number, page && (update || ((mark == qmDownload || mark == qmMap) && state == qsNone)));
+    resources_.Assign(number, !page && (update || (mark == qmDownload && state == qsNone)));
+    saved_.Assign(number, page && state == qsSaved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+QString TaskQueue::GetQueueFileName() {
+    if (queueFileName_.isEmpty())
+        queueFileName_ = QFileInfo(task_.FilePath).absolutePath() + "/" + task_.TaskName + ".dwn";
+    return queueFileName_;
+}
+
+void TaskQueue::ForgetQueueFileName() {
+    queueFileName_.clear();
+}
+
+void TaskQueue::Report(const QString& error) {
+    {
+        Lock lock(mutex_);
+        lastError_ = error;
+    }
+    task_.App().messages().error(error);
+}
+
+QString TaskQueue::LastError() const {
+    Lock lock(mutex_);
+    return lastError_;
+}
+
+bool TaskQueue::LoadQueueFile() {
+    {
+        Lock lock(mutex_);
+        if (!lines_.empty())
+            return true;
+    }
+    const QString path = GetQueueFileName();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        loadFailed_ = true;
+        Report(path + ": " + file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QueueFile::Lines lines;
+    QueueFile::ParseError error;
+    if (!QueueFile::Parse(bytes, lines, error)) {
+        loadFailed_ = true;
+        Report(QStringLiteral("%1 (line %2): %3").arg(path).arg(error.line).arg(error.text));
+        return false;
+    }
+    Lock lock(mutex_);
+    if (!lines_.empty())
+        return true; // filled meanwhile
+    lines_ = std::move(lines);
+    items_.clear();
+    items_.resize(lines_.size());
+    urlIndex_.Clear();
+    urlIndex_.Reserve(lines_.size());
+    for (std::size_t n = 0; n < lines_.size(); ++n)
+        urlIndex_.Insert(lines_[n].first, int(n));
+    pages_.Reserve(qint64(lines_.size()));
+    resources_.Reserve(qint64(lines_.size()));
+    saved_.Reserve(qint64(lines_.size()));
+    return true;
+}
+
+QString TaskQueue::InternFileType(const QByteArray& name) {
+    auto it = fileTypes_.constFind(name);
+    if (it == fileTypes_.constEnd())
+        it = fileTypes_.insert(name, QString::fromLatin1(name));
+    return it.value();
+}
+
+bool TaskQueue::OpenQueue() {
+    if (opening_)
+        return false;
+    opening_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{opening_};
+
+    if (!LoadQueueFile())
+        return false;
+    const quint64 generation = generation_;
+    int total;
+    {
+        Lock lock(mutex_);
+        total = int(lines_.size());
+    }
+    QueueView* view = task_.ExploreList;
+    if (view)
+        view->BeginUpdate();
+    const int maximum = 2 * total - 1;
+    std::vector<TTKQItem*> made;
+    bool ok = true;
+    int n = 0;
+    while (n < total) {
+        // Items up to the next progress point are made under the lock; the explore view, the
+        // status line and pending events are served between batches, without it.
+        const int next = (n + kProgressStep - 1) / kProgressStep * kProgressStep;
+        const int last = std::min(total - 1, next);
+        made.clear();
+        {
+            Lock lock(mutex_);
+            if (generation_ != generation || int(lines_.size()) < total) {
+                ok = false; // the queue was cleared while events were served
+                break;
+            }
+            for (; n <= last; ++n) {
+                if (items_[std::size_t(n)])
+                    continue; // already open
+                using namespace QueueFile;
+                QByteArray& data = lines_[std::size_t(n)].second;
+                auto item = std::make_unique<TTKQItem>();
+                item->Task = &task_;
+                item->Index = 2 * n;
+                qint64 value = 0;
+                ParseInteger(Field(data, colState), value);
+                item->State = quint8(value);
+                item->FileType = InternFileType(Field(data, colFileType));
+                const QByteArray mark = Field(data, colMark);
+                item->Mark = mark.isEmpty() ? quint8(qmDownload) : (ParseInteger(mark, value), quint8(value));
+                ParseInteger(Field(data, colLevel), value);
+                item->Level = int(value);
+                const QByteArray size = Field(data, colSize);
+                item->Size = size.isEmpty() ? 0 : (ParseInteger(size, value), value);
+                if (item->State == qsDownloading || item->State == qsUpdating) {
+                    // Cut off when the program ended: waiting again, on disk as well.
+                    item->State = qsNone;
+                    data = WithField(data, colState, "0");
+                    dirty_ = true;
+                }
+                made.push_back(item.get());
+                items_[std::size_t(n)] = std::move(item);
+                ReindexLocked(n);
+            }
+        }
+        for (TTKQItem* item : made)
+            ShowItem(item);
+        const int reported = n - 1;
+        if (reported % kProgressStep == 0 || reported == total - 1)
+            EmitStatus(QStringLiteral("Opening task...."), 2 * reported + 1, maximum);
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    if (view)
+        view->EndUpdate();
+    EmitStatus(QString(), 0, 0);
+    return ok;
+}
+
+bool TaskQueue::SaveQueue() {
+    const QString path = GetQueueFileName();
+    if (loadFailed_) {
+        // The file could not be read: writing this (empty) queue over it would lose it.
+        Lock lock(mutex_);
+        lastError_ = path + ": not saved, the queue file could not be read";
+        return false;
+    }
+    QByteArray bytes;
+    {
+        Lock lock(mutex_);
+        bytes = QueueFile::Format(lines_);
+    }
+    QString error;
+    if (!WriteFileAtomically(path, bytes, &error)) {
+        Lock lock(mutex_);
+        lastError_ = path + ": " + error;
+        return false;
+    }
+    dirty_ = false;
+    saveCounter_ = 0;
+    return true;
+}
+
+bool TaskQueue::SaveQueueIfDue() {
+    if (saveCounter_ < task_.App().QueueSaveInterval) {
+        ++saveCounter_;
+        return true;
+    }
+    return SaveQueue();
+}
+
+void TaskQueue::ClearQueue() {
+    EmitStatus(QStringLiteral("Clearing previous task..."), 0, 0);
+    std::vector<std::unique_ptr<TTKQItem>> items;
+    QueueFile::Lines lines;
+    {
+        Lock lock(mutex_);
+        items.swap(items_);
+        lines.swap(lines_);
+        urlIndex_.Clear();
+        pages_.Clear();
+        resources_.Clear();
+        saved_.Clear();
+        archive_.clear();
+        fileTypes_.clear();
+        dirty_ = false;
+        loadFailed_ = false;
+        ++generation_;
+    }
+    if (task_.ExploreList)
+        task_.ExploreList->Clear();
+    // `items` and `lines` are freed here, after the view has let go of them.
+}
+
+TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
+    if (!item)
+        return nullptr;
+    TTKQItem* added = item.get();
+    {
+        Lock lock(mutex_);
+        QByteArray url = CleanAddress(item->URL);
+        const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
+        if (urlIndex_.Find(url, addressOf) >= 0)
+            return nullptr;
+        const int n = int(items_.size());
+        item->Task = &task_;
+        item->Index = 2 * n;
+        item->FileType = InternFileType(item->FileType.toLatin1());
+        (item->IsPage() ? task_.TotalPages : task_.TotalResources) += 1;
+        lines_.emplace_back(url, BuildDataLine(*item, QByteArray()));
+        items_.push_back(std::move(item));
+        urlIndex_.Insert(lines_.back().first, n);
+        ReindexLocked(n);
+        dirty_ = true;
+    }
+    ShowItem(added);
+    ReleaseDetails(added);
+    return added;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+TTKQItem* TaskQueue::NextPage() const {
+    Lock lock(mutex_);
+    const qint64 n = pages_.First();
+    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+}
+
+TTKQItem* TaskQueue::NextResource() const {
+    Lock lock(mutex_);
+    const qint64 n = resources_.First();
+    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+}
+
+TTKQItem* TaskQueue::PageAwaitingParse() const {
+    Lock lock(mutex_);
+    const qint64 n = saved_.First();
+    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+}
+
+TTKQItem* TaskQueue::FindURL(const QByteArray& url) const {
+    Lock lock(mutex_);
+    const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
+    const int n = urlIndex_.Find(url, addressOf);
+    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+}
+
+bool TaskQueue::HasURL(const QByteArray& url) const {
+    Lock lock(mutex_);
+    const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
+    return urlIndex_.Find(url, addressOf) >= 0;
+}
+
+int TaskQueue::Count() const {
+    Lock lock(mutex_);
+    return int(lines_.size());
+}
+
+TTKQItem* TaskQueue::Item(int number) const {
+    Lock lock(mutex_);
+    return number >= 0 && std::size_t(number) < items_.size() ? items_[std::size_t(number)].get() : nullptr;
+}
+
+QByteArray TaskQueue::AddressLine(int number) const {
+    Lock lock(mutex_);
+    return number >= 0 && std::size_t(number) < lines_.size() ? lines_[std::size_t(number)].first
+                                                              : QByteArray();
+}
+
+QByteArray TaskQueue::DataLine(int number) const {
+    Lock lock(mutex_);
+    return number >= 0 && std::size_t(number) < lines_.size() ? lines_[std::size_t(number)].second
+                                                              : QByteArray();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run preparations
+
+void TaskQueue::StartFresh() {
+    const TDateTime now = ToTDateTime(task_.App().clock().now());
+    task_.LastRun = now;
+    task_.RunStart = now;
+    task_.ElapsedTime = 0;
+    task_.PagesTaken = 0;
+    task_.ResourcesTaken = 0;
+    saveCounter_ = 0;
+    auto item = std::make_unique<TTKQItem>();
+    item->URL = task_.URL;
+    item->BaseURL = UrlDirectory(task_.URL);
+    item->FileType = FileTypeOfURL(task_.App().store(), task_.URL);
+    item->State = qsNone;
+    if (task_.RunMode == rmMap) {
+        item->Mark = qmMap;
+        task_.RunMode = rmRestart;
+    } else {
+        item->Mark = qmDownload;
+    }
+    item->Level = 0;
+    AddItem(std::move(item));
+}
+
+void TaskQueue::PrepareResume() {
+    const TDateTime now = ToTDateTime(task_.App().clock().now());
+    task_.LastRun = now;
+    task_.RunStart = now - task_.ElapsedTime;
+    task_.PagesTaken = 0;
+    task_.ResourcesTaken = 0;
+}
+
+template <typename Change> void TaskQueue::ChangeItems(bool (*qualifies)(const TTKQItem&), Change change) {
+    std::vector<TTKQItem*> chosen;
+    {
+        Lock lock(mutex_);
+        for (const auto& item : items_)
+            if (item && qualifies(*item))
+                chosen.push_back(item.get());
+    }
+    if (chosen.empty())
+        return;
+    quietStatus_ = true;
+    for (TTKQItem* item : chosen) {
+        LoadDetails(item);
+        SetState(item, qsNone);
+        change(item);
+        WriteBack(item, true);
+    }
+    quietStatus_ = false;
+    EmitStatus(QString(), 0, 0);
+}
+
+void TaskQueue::ReleaseRunning() {
+    ChangeItems([](const TTKQItem& i) { return i.State == qsDownloading || i.State == qsUpdating; },
+                [](TTKQItem*) {});
+}
+
+void TaskQueue::MarkForUpdate() {
+    ChangeItems([](const TTKQItem& i) { return i.State > qsDownloaded; },
+                [this](TTKQItem* item) {
+                    item->Mark = qmUpdate;
+                    ClearResult(item);
+                });
+}
+
+void TaskQueue::MarkForRetry() {
+    ChangeItems([](const TTKQItem& i) { return i.State == qsError; },
+                [this](TTKQItem* item) {
+                    item->Size = 0;
+                    ClearResult(item);
+                });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive list
+
+void TaskQueue::AppendToArchive(const QString& localFile, TTKQItem* item) {
+    Lock lock(mutex_);
+    archive_.push_back({localFile, item});
+}
+
+bool TaskQueue::TakeArchiveEntry(ArchiveEntry& entry) {
+    Lock lock(mutex_);
+    if (archive_.empty())
+        return false;
+    entry = archive_.front();
+    archive_.pop_front();
+    return true;
+}
+
+int TaskQueue::ArchiveCount() const {
+    Lock lock(mutex_);
+    return int(archive_.size());
+}
+
+void TaskQueue::EmitStatus(const QString& text, int position, int maximum) {
+    emit task_.OnStatus(text, position, maximum);
+}

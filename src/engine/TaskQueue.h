@@ -1,0 +1,160 @@
+#pragma once
+
+#include "engine/ItemNumberSet.h"
+#include "engine/QueueFile.h"
+#include "engine/TTKQItem.h"
+#include "engine/UrlIndex.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TTKTask;
+
+// The download queue of a task: every address the task has met, in the order it was added,
+// mirrored line for line by the task's ".dwn" file (see QueueFile).
+//
+// Threads: the queue is changed on the user-interface thread only, while the dispatcher and the
+// page worker select work (NextPage, NextResource, PageAwaitingParse) and look addresses up
+// (HasURL) from their own threads. One lock guards the lines, the items list, the address index
+// and the selection sets, so every selection sees a consistent queue. Selection never reads item
+// fields: it answers from sets that each change keeps up to date. An item returned by a selection
+// stays valid until ClearQueue, which runs on the user-interface thread when no worker runs;
+// Generation() changes with every ClearQueue for callers that want to check.
+//
+// Selection is "the first item in queue order that qualifies", answered in a few steps
+// whatever the queue's size; the address index finds an address ignoring case in constant time.
+class TaskQueue {
+public:
+    struct ArchiveEntry {
+        QString LocalFile;
+        TTKQItem* Item = nullptr;
+    };
+
+    explicit TaskQueue(TTKTask& task);
+    ~TaskQueue();
+    TaskQueue(const TaskQueue&) = delete;
+    TaskQueue& operator=(const TaskQueue&) = delete;
+
+    // -- items --
+    // Reads the item's address and stored texts (result, referrer, last modified, title, frame
+    // mark). State, mark, file type group, level and size are held by the item at all times and
+    // are not read back, so a change made in memory is never undone by a load.
+    void LoadDetails(TTKQItem* item) const;
+    // Empties the loaded texts in memory.
+    static void ReleaseDetails(TTKQItem* item);
+    // Writes the item into its data line; an empty text in memory keeps the stored text.
+    bool StoreItem(TTKQItem* item);
+    // StoreItem, ShowItem, then ReleaseDetails when `release` is set.
+    void WriteBack(TTKQItem* item, bool release);
+    // The one way to change a state: keeps the task's counters right, then asks the status window
+    // to refresh them (OnStatus with an empty text).
+    void SetState(TTKQItem* item, int state);
+    // Empties the item's result in memory and in its stored line.
+    void ClearResult(TTKQItem* item);
+    // Creates or refreshes the item's row in the task's explore view, when there is one.
+    void ShowItem(TTKQItem* item);
+
+    // -- the queue --
+    // The task file's folder + the task name + ".dwn", computed once and kept until the task is
+    // renamed (ForgetQueueFileName).
+    QString GetQueueFileName();
+    void ForgetQueueFileName();
+    // Loads the queue file's lines when the queue holds none (no items are made). A missing file
+    // leaves the queue empty. A malformed file is reported (file and line) and left untouched:
+    // the queue stays empty and will not be saved over that file until ClearQueue.
+    bool LoadQueueFile();
+    // Makes the items of the loaded queue, reporting "Opening task...." as it goes. Items found
+    // cut off in a transfer (states 1 and 2) return to 0. False when the file is malformed.
+    bool OpenQueue();
+    // Writes the queue file (a temporary file renamed over it, so a crash leaves the old or the
+    // new queue); clears Dirty and the save counter. False when it could not be written.
+    bool SaveQueue();
+    // Counts one dispatcher cycle; saves every (QueueSaveInterval + 1)-th call.
+    bool SaveQueueIfDue();
+    // Releases every item, the lines, the address index and the archive list.
+    void ClearQueue();
+    // Appends an item and takes it over; its address must be new (ignoring case). Returns the
+    // queued item, or null (the item is dropped) when the address is already queued.
+    TTKQItem* AddItem(std::unique_ptr<TTKQItem> item);
+
+    // -- selection (safe from any thread) --
+    // The first page with mark 1 or 2 in state 0, or with mark 3 in state 0 or 1.
+    TTKQItem* NextPage() const;
+    // The first resource with mark 1 in state 0, or with mark 3 in state 0 or 1.
+    TTKQItem* NextResource() const;
+    // The first page in state 5 (saved, waiting for the page worker).
+    TTKQItem* PageAwaitingParse() const;
+    // Whether an address is queued, ignoring case.
+    bool HasURL(const QByteArray& url) const;
+    TTKQItem* FindURL(const QByteArray& url) const;
+    int Count() const;
+    // The n-th item in queue order (null past the end, or while the queue is loaded but not open).
+    TTKQItem* Item(int number) const;
+    // The address and data lines of the n-th item, as stored.
+    QByteArray AddressLine(int number) const;
+    QByteArray DataLine(int number) const;
+
+    bool Dirty() const { return dirty_; }
+    int SaveCounter() const { return saveCounter_; }
+    quint64 Generation() const { return generation_; }
+    // The reason of the last failed load or save.
+    QString LastError() const;
+
+    // -- run preparations --
+    // A new run from the start: the start page becomes the first item (mark 2 for a Map run,
+    // after which the run mode becomes Restart, else mark 1).
+    void StartFresh();
+    void PrepareResume();
+    // Items cut off in a transfer (states 1 and 2) return to 0.
+    void ReleaseRunning();
+    // SmartUpdate: every finished item (state above 4) waits again, marked 3, without result.
+    void MarkForUpdate();
+    // SmartRecovery: every failed item waits again, with size 0 and without result.
+    void MarkForRetry();
+
+    // -- files waiting to be packed (archive mode) --
+    void AppendToArchive(const QString& localFile, TTKQItem* item);
+    // Removes and returns the first entry; false when none waits.
+    bool TakeArchiveEntry(ArchiveEntry& entry);
+    int ArchiveCount() const;
+
+private:
+    using Lock = std::lock_guard<std::mutex>;
+
+    // The item's number when it belongs to this queue, else -1. Caller holds the lock.
+    int NumberOfLocked(const TTKQItem* item) const;
+    // Puts item n into the selection sets its state, mark and group call for. Caller holds the lock.
+    void ReindexLocked(int number);
+    QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored) const;
+    QString InternFileType(const QByteArray& name);
+    void EmitStatus(const QString& text, int position, int maximum);
+    void Report(const QString& error);
+    // Item state changes of a run preparation, with one status refresh at the end.
+    template <typename Change> void ChangeItems(bool (*qualifies)(const TTKQItem&), Change change);
+
+    TTKTask& task_;
+    mutable std::mutex mutex_;
+    QueueFile::Lines lines_;
+    std::vector<std::unique_ptr<TTKQItem>> items_; // parallel to lines_; null until made
+    UrlIndex urlIndex_;
+    ItemNumberSet pages_;     // NextPage candidates
+    ItemNumberSet resources_; // NextResource candidates
+    ItemNumberSet saved_;     // PageAwaitingParse candidates
+    std::deque<ArchiveEntry> archive_;
+    QHash<QByteArray, QString> fileTypes_; // one shared copy of each group name
+
+    std::atomic<bool> dirty_ = false;
+    std::atomic<int> saveCounter_ = 0;
+    std::atomic<quint64> generation_ = 0;
+    QString queueFileName_;
+    QString lastError_;
+    bool loadFailed_ = false;
+    bool opening_ = false;
+    bool quietStatus_ = false;
+};
