@@ -1,0 +1,778 @@
+#include "net/TagSocket.h"
+
+#include "net/SocketErrors.h"
+#include "net/TBodySink.h"
+#include "net/THostResolver.h"
+#include "net/TSystemResolver.h"
+#include "net/TagWinsock.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cfenv>
+#include <cmath>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+// A host lookup running on a helper thread. The socket may give up on it (time-out, cancel); the
+// helper then finishes alone and the shared state goes with the last owner.
+struct TagSocket::Lookup {
+    std::mutex mutex;
+    bool done = false;
+    int code = 0;
+    quint32 address = 0;
+    int eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~Lookup() {
+        if (eventFd >= 0)
+            ::close(eventFd);
+    }
+};
+
+namespace {
+
+void DrainEventFd(int fd) {
+    quint64 value;
+    while (::read(fd, &value, sizeof value) > 0) {
+    }
+}
+
+qint64 MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+}
+
+} // namespace
+
+TagSocket::TagSocket(TagWinsock* winsock, std::shared_ptr<THostResolver> resolver)
+    : winsock_(winsock), resolver_(std::move(resolver)) {
+    if (!winsock_) {
+        ownWinsock_ = std::make_unique<TagWinsock>();
+        winsock_ = ownWinsock_.get();
+    }
+    if (!resolver_)
+        resolver_ = std::make_shared<TSystemResolver>();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+TagSocket::~TagSocket() {
+    CloseQuietly();
+    for (int i = 0; i < startupCount_; ++i) {
+        try {
+            winsock_->Cleanup();
+        } catch (const ENetError&) {
+        }
+    }
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+bool TagSocket::WinsockLoaded() const {
+    return winsock_->IsLoaded();
+}
+
+void TagSocket::SetWinsockLoaded(bool loaded) {
+    if (loaded && !winsock_->IsLoaded())
+        winsock_->Load();
+    else if (!loaded && winsock_->IsLoaded())
+        winsock_->Unload();
+}
+
+bool TagSocket::HasSocket() const {
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0;
+}
+
+void TagSocket::ResetFlags() {
+    canceled_ = false;
+    counter_.ClearExpired();
+    {
+        std::lock_guard lock(mutex_);
+        pending_.reset();
+    }
+    errorPending_ = false;
+    hostFound_ = false;
+    serviceFound_ = false;
+    connected_ = false;
+    readable_ = false;
+    writable_ = false;
+    peerClosed_ = false;
+    if (wakeFd_ >= 0)
+        DrainEventFd(wakeFd_);
+}
+
+int TagSocket::ReplyCode(const QByteArray& line) const {
+    const QByteArray head = line.left(3);
+    if (head.isEmpty())
+        return -1;
+    int value = 0;
+    for (char c : head) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error steps
+
+void TagSocket::RaiseSocketError(int code) {
+    if (code == 0)
+        return;
+    counter_.Stop();
+    QString message = SocketErrorMessage(code);
+    if (OnError)
+        OnError(this, message);
+    if (code == SocketCode::ConnectionReset)
+        Close();
+    if (code == SocketCode::BodyCutShort || code == SocketCode::BadChunk)
+        throw EIncompleteError(code, message);
+    throw ESocketError(code, message);
+}
+
+void TagSocket::RaiseTimeOut() {
+    counter_.Stop();
+    QString message = SocketErrorMessage(SocketCode::TimedOut);
+    if (OnError)
+        OnError(this, message);
+    {
+        std::lock_guard lock(mutex_);
+        pending_.reset();
+    }
+    Close();
+    throw ETimedOutError(message);
+}
+
+void TagSocket::RaiseCancel() {
+    counter_.Stop();
+    QString message = SocketErrorMessage(SocketCode::Canceled);
+    if (OnError)
+        OnError(this, message);
+    // Cancel only shut the connection down (the descriptor may still be in a poll here); it is
+    // released on this thread.
+    Close();
+    throw ECanceledError(message);
+}
+
+void TagSocket::RaiseLimit() {
+    counter_.Stop();
+    QString message = SocketErrorMessage(limitHit_);
+    if (OnError)
+        OnError(this, message);
+    {
+        std::lock_guard lock(mutex_);
+        pending_.reset();
+    }
+    Close();
+    throw ETimedOutError(message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+void TagSocket::Wake() {
+    if (wakeFd_ >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void TagSocket::CheckLimits() {
+    if (limitHit_)
+        return;
+    if (deadlineMs_ > 0 && MsSince(openedAt_) >= deadlineMs_) {
+        limitHit_ = SocketCode::DeadlineExceeded;
+        return;
+    }
+    if (speedWatch_ && lowSpeedBytesPerSecond_ > 0 && lowSpeedWindowMs_ > 0) {
+        const qint64 elapsed = MsSince(windowStart_);
+        if (elapsed >= lowSpeedWindowMs_) {
+            if (windowBytes_ * 1000 < lowSpeedBytesPerSecond_ * elapsed) {
+                limitHit_ = SocketCode::TooSlow;
+                return;
+            }
+            windowStart_ = SteadyClock::now();
+            windowBytes_ = 0;
+        }
+    }
+}
+
+void TagSocket::CountReceived(qint64 n) {
+    windowBytes_ += n;
+}
+
+short TagSocket::PollOnce(int fd, short events) {
+    qint64 waitMs = 1000;
+    const qint64 countdown = counter_.MillisecondsLeft();
+    if (countdown >= 0)
+        waitMs = std::min(waitMs, countdown);
+    if (deadlineMs_ > 0)
+        waitMs = std::min(waitMs, std::max<qint64>(0, deadlineMs_ - MsSince(openedAt_)));
+    if (speedWatch_ && lowSpeedBytesPerSecond_ > 0 && lowSpeedWindowMs_ > 0)
+        waitMs = std::min(waitMs, std::max<qint64>(0, lowSpeedWindowMs_ - MsSince(windowStart_)));
+
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, events, 0}};
+    const int count = fd >= 0 ? 2 : 1;
+    const int rc = ::poll(fds, nfds_t(count), int(waitMs));
+    short revents = 0;
+    if (rc > 0) {
+        if (fds[0].revents & POLLIN)
+            DrainEventFd(wakeFd_);
+        if (count == 2)
+            revents = fds[1].revents;
+    }
+    counter_.Check();
+    CheckLimits();
+    return revents;
+}
+
+void TagSocket::PumpSocket(short events) {
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    const short revents = PollOnce(fd, events);
+    if (fd < 0 || revents == 0)
+        return;
+    if (revents & (POLLERR | POLLNVAL)) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (revents & POLLNVAL)
+            err = EBADF;
+        else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            err = errno;
+        const int code = WinsockCodeFromErrno(err);
+        if (code != 0) {
+            errorCode_ = code;
+            errorPending_ = true;
+            return;
+        }
+    }
+    if (revents & POLLOUT) {
+        if (connecting_) {
+            connecting_ = false;
+            connected_ = true;
+        }
+        writable_ = true;
+    }
+    if (revents & (POLLIN | POLLHUP))
+        readable_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open, resolution
+
+void TagSocket::Open() {
+    ActiveScope scope(this);
+    if (OnOpen)
+        OnOpen(this);
+    openedAt_ = SteadyClock::now();
+    limitHit_ = 0;
+    speedWatch_ = false;
+    rx_.clear();
+    rxPos_ = 0;
+    lastRecvZero_ = false;
+    connecting_ = false;
+    CloseQuietly();
+
+    if (server_.isEmpty())
+        RaiseSocketError(SocketCode::ServerRequired);
+    int startup;
+    try {
+        startup = winsock_->Startup(257);
+    } catch (const EWinsockDLLError& e) {
+        QString message = e.Message();
+        if (OnError)
+            OnError(this, message);
+        throw EWinsockDLLError(message);
+    }
+    if (startup != 0)
+        RaiseSocketError(SocketCode::InvalidVersion);
+    ++startupCount_;
+
+    const int colon = server_.indexOf(':');
+    ResolveHost(colon < 0 ? server_ : server_.left(colon));
+    FindPort();
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        RaiseSocketError(WinsockCodeFromErrno(errno));
+    std::lock_guard lock(mutex_);
+    fd_ = fd;
+}
+
+void TagSocket::ResolveHost(const QByteArray& host) {
+    // Names longer than the resolver takes are refused rather than cut into another name.
+    if (host.size() > kMaxHostName)
+        RaiseSocketError(SocketCode::ResolveFailed);
+    const in_addr_t direct = host.isEmpty() ? INADDR_NONE : inet_addr(host.constData());
+    if (direct != INADDR_NONE) {
+        remoteAddress_ = direct;
+    } else {
+        auto lookup = std::make_shared<Lookup>();
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = lookup;
+        }
+        std::thread([lookup, resolver = resolver_, host] {
+            quint32 address = 0;
+            const int code = resolver->ResolveHost(host, &address);
+            std::lock_guard lock(lookup->mutex);
+            lookup->code = code;
+            lookup->address = address;
+            lookup->done = true;
+            const quint64 one = 1;
+            [[maybe_unused]] ssize_t n = ::write(lookup->eventFd, &one, sizeof one);
+        }).detach();
+
+        counter_.Start();
+        quint32 found = 0;
+        while (!hostFound_ && !counter_.Check() && !canceled_ && !limitHit_) {
+            PollOnce(lookup->eventFd, POLLIN);
+            std::unique_lock lock(lookup->mutex);
+            if (lookup->done) {
+                const int code = lookup->code;
+                found = lookup->address;
+                lock.unlock();
+                hostFound_ = true;
+                if (OnHostFound)
+                    OnHostFound(this);
+                errorCode_ = code;
+                errorPending_ = code != 0;
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            pending_.reset();
+        }
+        counter_.Stop();
+        if (errorPending_)
+            RaiseSocketError(errorCode_);
+        if (counter_.Expired())
+            RaiseTimeOut();
+        if (canceled_)
+            RaiseCancel();
+        if (limitHit_)
+            RaiseLimit();
+        char text[INET_ADDRSTRLEN] = {};
+        in_addr addr{};
+        addr.s_addr = found;
+        inet_ntop(AF_INET, &addr, text, sizeof text);
+        addressText_ = QByteArray(text);
+        remoteAddress_ = inet_addr(text);
+        if (remoteAddress_ == INADDR_NONE)
+            RaiseSocketError(SocketCode::ResolveFailed);
+        return;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr addr{};
+    addr.s_addr = remoteAddress_;
+    inet_ntop(AF_INET, &addr, text, sizeof text);
+    addressText_ = QByteArray(text);
+}
+
+void TagSocket::FindPort() {
+    const int colon = server_.indexOf(':');
+    quint32 explicitPort = 0;
+    if (colon >= 0) {
+        const QByteArray text = server_.mid(colon + 1);
+        bool digits = !text.isEmpty() && text.size() <= 5;
+        for (char c : text)
+            digits = digits && c >= '0' && c <= '9';
+        // Text that is not a port number counts as no port.
+        if (digits)
+            explicitPort = text.toUInt();
+        if (explicitPort > 65535)
+            explicitPort = 0;
+    }
+    if (explicitPort != 0) {
+        port_ = quint16(explicitPort);
+        return;
+    }
+    if (service_.isEmpty())
+        RaiseSocketError(SocketCode::ServiceRequired);
+    if (canceled_)
+        RaiseCancel();
+    quint16 port = 0;
+    const bool known = resolver_->ResolveService(service_, &port);
+    serviceFound_ = true;
+    if (OnServiceFound)
+        OnServiceFound(this);
+    port_ = known ? port : defaultPort_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close, cancel
+
+void TagSocket::CloseQuietly() {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void TagSocket::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0)
+            return;
+    }
+    if (OnClosing)
+        OnClosing(this);
+    bool closed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+            closed = true;
+        }
+    }
+    if (closed && OnClosed)
+        OnClosed(this);
+}
+
+void TagSocket::Cancel() {
+    canceled_ = true;
+    if (OnCancel)
+        OnCancel(this);
+    {
+        std::lock_guard lock(mutex_);
+        pending_.reset();
+        // Shutting down (not closing) keeps the descriptor valid for a poll on the transfer
+        // thread; that thread releases it when it raises cancel.
+        if (fd_ >= 0)
+            ::shutdown(fd_, SHUT_RDWR);
+    }
+    Wake();
+    if (active_ == 0)
+        Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connect, send
+
+void TagSocket::Connect() {
+    ActiveScope scope(this);
+    if (canceled_)
+        RaiseCancel();
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    if (fd < 0)
+        RaiseSocketError(SocketCode::NotConnected);
+    counter_.Start();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = remoteAddress_;
+    connecting_ = true;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        connecting_ = false;
+        connected_ = true;
+    } else if (errno != EINPROGRESS && errno != EAGAIN && errno != EINTR) {
+        connecting_ = false;
+        RaiseSocketError(WinsockCodeFromErrno(errno));
+    }
+    while (!connected_ && !canceled_ && !counter_.Check() && !errorPending_ && !limitHit_)
+        PumpSocket(POLLOUT);
+    connecting_ = false;
+    counter_.Stop();
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (errorPending_)
+        RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+    if (OnConnected)
+        OnConnected(this);
+}
+
+int TagSocket::RoundPercent(double value) const {
+    // Halves go to the even neighbour.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    std::fesetround(saved);
+    return int(r);
+}
+
+void TagSocket::SendStream(const QByteArray& stream) {
+    ActiveScope scope(this);
+    const qint64 size = stream.size();
+    qint64 position = 0;
+    for (;;) {
+        const qint64 blockStart = position;
+        const qint64 block = std::min<qint64>(kSendBlock, size - position);
+        position += block;
+        counter_.Start();
+        qint64 sent = 0;
+        while (sent < block && !counter_.Check() && !canceled_ && !limitHit_) {
+            int fd;
+            {
+                std::lock_guard lock(mutex_);
+                fd = fd_;
+            }
+            const ssize_t n =
+                ::send(fd, stream.constData() + blockStart + sent, size_t(block - sent), MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                counter_.Start();
+                continue;
+            }
+            const int err = n < 0 ? errno : 0;
+            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
+                PumpSocket(POLLOUT);
+            } else if (!canceled_) {
+                RaiseSocketError(WinsockCodeFromErrno(err ? err : EPIPE));
+            }
+        }
+        counter_.Stop();
+        if (OnProgress)
+            OnProgress(this, size > 0 ? RoundPercent(double(position) * 100.0 / double(size)) : 0, position);
+        if (block < kSendBlock || counter_.Expired() || canceled_ || limitHit_)
+            break;
+    }
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (canceled_)
+        RaiseCancel();
+    if (limitHit_)
+        RaiseLimit();
+    if (OnProgress)
+        OnProgress(this, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receive
+
+int TagSocket::Fill() {
+    if (canceled_)
+        return -2;
+    if (rxPos_ > 0 && rxPos_ == rx_.size()) {
+        rx_.clear();
+        rxPos_ = 0;
+    }
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    char buffer[kReceiveBlock];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        rx_.append(buffer, n);
+        lastRecvZero_ = false;
+        CountReceived(n);
+        return int(n);
+    }
+    if (n == 0) {
+        if (canceled_)
+            return -2;
+        peerClosed_ = true;
+        lastRecvZero_ = true;
+        return 0;
+    }
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
+        return -1;
+    if (canceled_)
+        return -2;
+    RaiseSocketError(WinsockCodeFromErrno(err));
+    return -2;
+}
+
+int TagSocket::ReadLine(QByteArray& line) {
+    ActiveScope scope(this);
+    line.clear();
+    if (!HasSocket())
+        RaiseSocketError(SocketCode::NotConnected);
+    if (!speedWatch_) {
+        speedWatch_ = true;
+        windowStart_ = SteadyClock::now();
+        windowBytes_ = 0;
+    }
+    counter_.Start();
+    for (;;) {
+        if (Buffered() > 0)
+            readable_ = true;
+        if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
+            break;
+        PumpSocket(POLLIN);
+    }
+    counter_.Stop();
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (errorPending_)
+        RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+
+    counter_.Start();
+    readable_ = false;
+    bool gotLineFeed = false;
+    for (;;) {
+        while (rxPos_ < rx_.size()) {
+            const char c = rx_[rxPos_++];
+            if (lineBudget_ >= 0 && --lineBudget_ < 0)
+                RaiseSocketError(SocketCode::HeaderTooLarge);
+            if (c == '\n') {
+                gotLineFeed = true;
+                break;
+            }
+            // The rest of an overlong line is dropped so that the next line starts in step.
+            if (line.size() < kMaxLine)
+                line.append(c);
+        }
+        if (gotLineFeed || canceled_ || counter_.Check() || limitHit_)
+            break;
+        if (peerClosed_ && lastRecvZero_)
+            break;
+        const int n = Fill();
+        if (n > 0)
+            counter_.Start();
+        else if (n == -1)
+            PumpSocket(POLLIN);
+        else if (n == -2)
+            break;
+    }
+    counter_.Stop();
+    int result = -1;
+    if (gotLineFeed) {
+        const int zero = line.indexOf('\0');
+        if (zero >= 0)
+            line.truncate(zero);
+        while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+            line.chop(1);
+        result = ReplyCode(line);
+    } else {
+        line.clear();
+    }
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (canceled_)
+        RaiseCancel();
+    if (limitHit_)
+        RaiseLimit();
+    return result;
+}
+
+void TagSocket::ReadBody(TBodySink& stream, qint64 expectedLength) {
+    ActiveScope scope(this);
+    if (OnProgress)
+        OnProgress(this, 0, progressBase_);
+    if (!HasSocket())
+        RaiseSocketError(SocketCode::NotConnected);
+    if (!speedWatch_) {
+        speedWatch_ = true;
+        windowStart_ = SteadyClock::now();
+        windowBytes_ = 0;
+    }
+    if (expectedLength != 0) {
+        counter_.Start();
+        for (;;) {
+            if (Buffered() > 0)
+                readable_ = true;
+            if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
+                break;
+            PumpSocket(POLLIN);
+        }
+        counter_.Stop();
+        if (canceled_)
+            RaiseCancel();
+        if (counter_.Expired())
+            RaiseTimeOut();
+        if (errorPending_)
+            RaiseSocketError(errorCode_);
+        if (limitHit_)
+            RaiseLimit();
+        readable_ = false;
+    }
+
+    qint64 received = 0;
+    bool complete = false;
+    char buffer[kReceiveBlock];
+    counter_.Start();
+    for (;;) {
+        const qint64 want = expectedLength >= 0 ? std::min<qint64>(expectedLength - received, kReceiveBlock)
+                                                : qint64(kReceiveBlock);
+        qint64 n = -1;
+        if (want > 0) {
+            if (Buffered() > 0) {
+                n = std::min(want, Buffered());
+                std::copy(rx_.constData() + rxPos_, rx_.constData() + rxPos_ + n, buffer);
+                rxPos_ += n;
+            } else if (canceled_) {
+                n = -2;
+            } else {
+                int fd;
+                {
+                    std::lock_guard lock(mutex_);
+                    fd = fd_;
+                }
+                const ssize_t got = ::recv(fd, buffer, size_t(want), 0);
+                if (got > 0) {
+                    n = got;
+                    lastRecvZero_ = false;
+                    CountReceived(got);
+                } else if (got == 0) {
+                    if (canceled_) {
+                        n = -2;
+                    } else {
+                        peerClosed_ = true;
+                        lastRecvZero_ = true;
+                        n = 0;
+                    }
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    const int code = WinsockCodeFromErrno(errno);
+                    n = -2;
+                    if (!canceled_)
+                        RaiseSocketError(code);
+                }
+            }
+            if (n > 0) {
+                received += n;
+                if (!stream.Write(buffer, n))
+                    RaiseSocketError(SocketCode::SinkFailed);
+                counter_.Start();
+                if (OnProgress) {
+                    const bool known = expectedLength > 0 && progressLengthKnown_;
+                    const int perc =
+                        known ? RoundPercent(double(stream.Position()) * 100.0 / double(expectedLength)) : -1;
+                    OnProgress(this, perc, progressBase_ + received);
+                }
+            }
+        }
+        complete = (peerClosed_ && lastRecvZero_ && Buffered() == 0) || received == expectedLength;
+        if (complete || canceled_ || counter_.Check() || limitHit_)
+            break;
+        if (n == -1)
+            PumpSocket(POLLIN);
+    }
+    counter_.Stop();
+    if (complete) {
+        // The connection closed before the declared length: what came is kept, but the caller
+        // must not take it for the whole body.
+        if (expectedLength >= 0 && received < expectedLength)
+            RaiseSocketError(SocketCode::BodyCutShort);
+        if (OnClosed)
+            OnClosed(this);
+        return;
+    }
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    RaiseLimit();
+}
