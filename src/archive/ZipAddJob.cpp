@@ -247,6 +247,20 @@ int ZipAddJob::stage(ZipHandle& archive) {
                     continue; // the entry is as new as the file
             }
         }
+        QByteArray comment;
+        if (zip_.OnFileComment) {
+            TXcdFileComment question{file.entry, {}};
+            zip_.OnFileComment(zip_, question);
+            comment = question.Comment.left(255).toUtf8();
+        }
+        // libzip 1.7.3 corrupts its memory when the comment of a replaced entry that already has one
+        // is set: such an entry is deleted and added anew instead.
+        if (existing >= 0 && !comment.isEmpty()) {
+            zip_uint32_t oldLength = 0;
+            if (zip_file_get_comment(za, zip_uint64_t(existing), &oldLength, ZIP_FL_ENC_RAW) &&
+                oldLength > 0 && zip_delete(za, zip_uint64_t(existing)) != 0)
+                return archive.lastResult();
+        }
         auto source = std::make_unique<ZipFileSource>();
         source->job = this;
         source->file = file;
@@ -266,13 +280,9 @@ int ZipAddJob::stage(ZipHandle& archive) {
         else
             zip_set_file_compression(za, at, ZIP_CM_DEFLATE, zip_uint32_t(qBound(1, zip_.Compression, 9)));
         zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0644) << 16);
-        if (zip_.OnFileComment) {
-            TXcdFileComment comment{file.entry, {}};
-            zip_.OnFileComment(zip_, comment);
-            const QByteArray text = comment.Comment.left(255).toUtf8();
-            if (!text.isEmpty())
-                zip_file_set_comment(za, at, text.constData(), zip_uint16_t(text.size()), ZIP_FL_ENC_UTF_8);
-        }
+        zip_file_set_mtime(za, at, time_t(file.modified.toSecsSinceEpoch()), 0);
+        if (!comment.isEmpty())
+            zip_file_set_comment(za, at, comment.constData(), zip_uint16_t(comment.size()), ZIP_FL_ENC_UTF_8);
         ++staged;
         if ((staged & 255) == 0)
             zip_.pumpEvents();
