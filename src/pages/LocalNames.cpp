@@ -8,7 +8,8 @@
 QString LocalFileName(const QString& folder, const QByteArray& base, const QByteArray& url) {
     Q_UNUSED(base);
     QString path = ToBackslashes(folder);
-    if (!path.endsWith(QLatin1Char('/')))
+    // An empty folder gives a path relative to the current one, never one below the root.
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path + LocalLocation::OfURL(url).RelativePath();
 }

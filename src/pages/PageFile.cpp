@@ -4,22 +4,31 @@
 
 #include <QFile>
 
-QByteArray PageTextOf(const QByteArray& bytes) {
+QList<QByteArray> TextLines(const QByteArray& bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     const qsizetype end = nul >= 0 ? nul : bytes.size();
-    QByteArray text;
-    text.reserve(end + end / 16 + 2);
+    QList<QByteArray> lines;
     qsizetype p = 0;
     while (p < end) {
         const qsizetype start = p;
         while (p < end && bytes[p] != '\r' && bytes[p] != '\n')
             ++p;
-        text.append(bytes.constData() + start, p - start);
-        text += "\r\n";
+        lines.append(bytes.mid(start, p - start));
         if (p < end && bytes[p] == '\r')
             ++p;
         if (p < end && bytes[p] == '\n')
             ++p;
+    }
+    return lines;
+}
+
+QByteArray PageTextOf(const QByteArray& bytes) {
+    const QList<QByteArray> lines = TextLines(bytes);
+    QByteArray text;
+    text.reserve(bytes.size() + lines.size() + 2);
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += "\r\n";
     }
     return text;
 }

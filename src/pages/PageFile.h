@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,10 @@ std::optional<QByteArray> ReadPageFile(const QString& path, QString* error = nul
 
 // The page text in line form, as ReadPageFile gives it for these bytes.
 QByteArray PageTextOf(const QByteArray& bytes);
+
+// The lines of a text file: broken at CR, LF or CR LF (one break each), ending at the first NUL
+// byte; a break at the very end does not start another line.
+QList<QByteArray> TextLines(const QByteArray& bytes);
 
 // Replaces the file with `text`, byte for byte. The old content stays whole until the new one
 // is complete, so a failed write never leaves a torn page. False (with the reason) on failure.
