@@ -1,0 +1,293 @@
+#include "pages/PageScan.h"
+
+#include "engine/TTKProfile.h"
+#include "pages/FileTypeGroups.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+// A page at http://host/a/p.htm of a task started at http://host/a/, with a queue that holds
+// the addresses it was given (compared ignoring case).
+class PageScanTest : public ::testing::Test {
+protected:
+    PageScanTest() {
+        profile.PageLocation = 1;
+        profile.ResourceLocation = 2;
+        profile.Depth = -1;
+        profile.ConvertFollowedLinks = 1;
+        profile.ConvertUnfollowedLinks = 1;
+        groups.Append("HTML", ".htm;.html;");
+        groups.Append("Images", ".gif;.jpg;");
+        groups.Append("Java", ".class;");
+    }
+
+    PageScan::Result Scan(const QByteArray& text) {
+        PageScan scan(profile, groups, "http://host/a/", [this](const FoundLink& link) {
+            links << link;
+            const QString key = QString::fromLatin1(link.URL).toLower();
+            if (queue.contains(key))
+                return false;
+            queue.insert(key);
+            return true;
+        });
+        return scan.Scan(text, page);
+    }
+
+    QList<QByteArray> Urls() const {
+        QList<QByteArray> urls;
+        for (const FoundLink& link : links)
+            urls << link.URL;
+        return urls;
+    }
+
+    TTKProfile profile;
+    FileTypeGroups groups;
+    ScannedPage page{"http://host/a/p.htm", 0, 1};
+    QList<FoundLink> links;
+    QSet<QString> queue;
+};
+
+TEST_F(PageScanTest, BaseTagIsRemovedAndResolvesTheLinks) {
+    const PageScan::Result result = Scan("<head><BASE HREF=\"http://host/dir/\"></head><a href=x.htm>X</a>");
+    EXPECT_EQ(result.PageBase, "http://host/dir/");
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].URL, "http://host/dir/x.htm");
+    EXPECT_EQ(links[0].BaseURL, "http://host/dir/");
+    // The saved page has no BASE tag and lies in its own directory: its link leads from there.
+    EXPECT_EQ(result.Text, "<head></head><a href=../dir/x.htm>X</a>");
+}
+
+TEST_F(PageScanTest, BaseTagRules) {
+    struct Case {
+        const char* text;
+        const char* base;
+        const char* saved;
+    } cases[] = {
+        // A base naming a document stands for its directory.
+        {"<base href=\"http://host/dir/index.htm\">x", "http://host/dir/", "x"},
+        {"<base href=\"http://host\">x", "http://host/", "x"},
+        {"<base href=sub/>x", "http://host/a/sub/", "x"},
+        // Only the first tag named BASE... counts, and only when it has an HREF value.
+        {"<basefont size=3><base href=\"http://host/dir/\">", "",
+         "<basefont size=3><base href=\"http://host/dir/\">"},
+        {"<base target=_top>x", "", "<base target=_top>x"},
+        {"<base href=\"http://host/d/\"", "", "<base href=\"http://host/d/\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QByteArray text = c.text;
+        EXPECT_EQ(PageScan::TakeBase(text, "http://host/a/p.htm"), c.base);
+        EXPECT_EQ(text, c.saved);
+    }
+}
+
+TEST(PageScanTitle, TextBetweenTheTitleTags) {
+    struct Case {
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"<html><title>\r\n  My Site \xB6\r\n</title>", "My Site"},
+        {"<TITLE>Upper</Title>", "Upper"},
+        {"<title lang=en>With attributes</title>", ""},
+        {"</title><title>Reversed", ""},
+        {"<title>Unclosed", ""},
+        {"no title", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PageScan::PageTitle(c.text), c.title);
+    }
+}
+
+TEST_F(PageScanTest, ResultCarriesTheTitle) {
+    EXPECT_EQ(Scan("<title>Start</title><a href=x.htm>").Title, "Start");
+}
+
+TEST_F(PageScanTest, WhichPassesRunByAggressiveParser) {
+    const QByteArray text = "<a href=tag.htm>T</a><p title='quoted.htm'>"
+                            "<script>u=\"script.htm\";</script>";
+    struct Case {
+        int aggressive;
+        int passes;
+        QList<QByteArray> urls;
+    } cases[] = {
+        {0, 10, {"http://host/a/tag.htm"}},
+        {1, 12, {"http://host/a/tag.htm", "http://host/a/script.htm"}},
+        // Unquoted values are not found without the tag passes; quoted strings are, anywhere.
+        {2, 2, {"http://host/a/quoted.htm", "http://host/a/script.htm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aggressive);
+        profile.AggressiveParser = quint8(c.aggressive);
+        links.clear();
+        queue.clear();
+        const PageScan::Result result = Scan(text);
+        EXPECT_EQ(result.Passes.size(), c.passes);
+        EXPECT_EQ(Urls(), c.urls);
+    }
+}
+
+TEST_F(PageScanTest, LaterPassesSeeTheTextEarlierPassesLeft) {
+    // The AREA tag is found by the A pass (prefix) and again by its own pass, which reads the
+    // link as the first one converted it and finds the same address already queued.
+    const PageScan::Result result = Scan("<map><area href=\"http://host/a/x.htm\"></map>");
+    EXPECT_EQ(result.Text, "<map><area href=\"x.htm\"></map>");
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].Pass, 2);
+    EXPECT_EQ(links[1].Pass, 8);
+    EXPECT_EQ(links[1].Link, "x.htm");
+    EXPECT_EQ(links[1].URL, "http://host/a/x.htm");
+    EXPECT_EQ(result.Passes[1].LinkCount, 1);
+    EXPECT_EQ(result.Passes[1].NewLinkCount, 1);
+    EXPECT_EQ(result.Passes[7].LinkCount, 1);
+    EXPECT_EQ(result.Passes[7].NewLinkCount, 0);
+    EXPECT_EQ(result.LinkCount, 2);
+    EXPECT_EQ(result.NewLinkCount, 1);
+}
+
+TEST_F(PageScanTest, CandidateFields) {
+    page = {"http://host/a/p.htm", 2, 1};
+    Scan("<frameset><frame src=f.htm></frameset><a href=\"n.htm#top\">\r\n Next\r\n</a>"
+         "<img src=i.gif><meta http-equiv=refresh content=\"0; URL=r.htm\">");
+    ASSERT_EQ(links.size(), 4);
+    const FoundLink& frame = links[0];
+    EXPECT_EQ(frame.URL, "http://host/a/f.htm");
+    EXPECT_TRUE(frame.IsFrame);
+    EXPECT_EQ(frame.Level, 3);
+    EXPECT_EQ(frame.TestLevel, 2); // a page by a source attribute: the page's own level
+    EXPECT_EQ(frame.FileType, "HTML");
+    EXPECT_EQ(frame.Referrer, "http://host/a/p.htm");
+
+    const FoundLink& anchor = links[1];
+    EXPECT_EQ(anchor.URL, "http://host/a/n.htm");
+    EXPECT_EQ(anchor.Link, "n.htm#top");
+    EXPECT_EQ(anchor.Title, "Next");
+    EXPECT_FALSE(anchor.IsFrame);
+    EXPECT_EQ(anchor.TestLevel, 3);
+
+    const FoundLink& image = links[2];
+    EXPECT_EQ(image.FileType, "Images");
+    EXPECT_EQ(image.TestLevel, 3); // a resource by SRC is not a page: one level down
+    EXPECT_EQ(image.Level, 3);
+
+    const FoundLink& refresh = links[3];
+    EXPECT_EQ(refresh.URL, "http://host/a/r.htm");
+    EXPECT_EQ(refresh.TestLevel, 2);
+}
+
+TEST_F(PageScanTest, DepthZeroStillFetchesFramesAndImages) {
+    profile.Depth = 0;
+    const PageScan::Result result = Scan("<frame src=f.htm><a href=\"http://host/a/n.htm\"><img src=i.gif>");
+    EXPECT_EQ(Urls(), (QList<QByteArray>{"http://host/a/f.htm", "http://host/a/i.gif"}));
+    // The refused page link lies on the current site: converted as an unfollowed link.
+    EXPECT_EQ(result.Text, "<frame src=f.htm><a href=\"n.htm\"><img src=i.gif>");
+}
+
+TEST_F(PageScanTest, MappedPagesMapTheirPagesAndListTheirResources) {
+    page.Mark = 2;
+    Scan("<a href=n.htm><img src=i.gif>");
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].Mark, 2);
+    EXPECT_EQ(links[1].Mark, 0);
+}
+
+TEST_F(PageScanTest, FragmentsMailAndOtherSchemes) {
+    profile.ConvertUnfollowedLinks = 2;
+    const QByteArray text = "<a href=#top>T</a><a href=\"x.htm#part\">X</a><a href=\"mailto:me@host\">M</a>"
+                            "<a href=\"javascript:go()\">J</a><a href=\"ftp://host/f.zip\">F</a>"
+                            "<a href=\"news:group\">N</a><a href=\"HTTP://host/a/up.htm\">U</a>";
+    const PageScan::Result result = Scan(text);
+    // Only http addresses are followed; "#" links are not even looked at. The site is recognised
+    // with exact case, so the upper-case address counts as another site (and is converted as an
+    // unfollowed link).
+    EXPECT_EQ(Urls(), (QList<QByteArray>{"http://host/a/x.htm"}));
+    EXPECT_EQ(result.Text, "<a href=#top>T</a><a href=\"x.htm#part\">X</a><a href=\"mailto:me@host\">M</a>"
+                           "<a href=\"javascript:go()\">J</a><a href=\"ftp://host/f.zip\">F</a>"
+                           "<a href=\"news:group\">N</a><a href=\"up.htm\">U</a>");
+    EXPECT_EQ(result.LinkCount, 1);
+}
+
+TEST_F(PageScanTest, UnfollowedLinksWithinTheSiteAreConverted) {
+    profile.PageLocation = 0; // current directory only
+    const PageScan::Result result =
+        Scan("<a href=\"http://host/z/y.htm\">in site</a><a href=\"http://other/y.htm\">away</a>");
+    EXPECT_TRUE(links.isEmpty());
+    EXPECT_EQ(result.Text, "<a href=\"../z/y.htm\">in site</a><a href=\"http://other/y.htm\">away</a>");
+
+    profile.ConvertUnfollowedLinks = 0;
+    EXPECT_EQ(Scan("<a href=\"http://host/z/y.htm\">").Text, "<a href=\"http://host/z/y.htm\">");
+}
+
+TEST_F(PageScanTest, FollowedLinksStayAsWrittenWhenNotConverted) {
+    profile.ConvertFollowedLinks = 0;
+    const QByteArray text = "<a href=\"http://host/a/b/x.htm\">";
+    const PageScan::Result result = Scan(text);
+    EXPECT_EQ(Urls(), (QList<QByteArray>{"http://host/a/b/x.htm"}));
+    EXPECT_EQ(result.Text, text);
+}
+
+TEST_F(PageScanTest, AppletClassesLieBelowTheirCodeBase) {
+    const PageScan::Result result =
+        Scan("<applet codebase=classes code=Main.class></applet><applet code=\"http://host/a/Top.class\">");
+    EXPECT_EQ(Urls(), (QList<QByteArray>{"http://host/a/classes/Main.class", "http://host/a/Top.class"}));
+    EXPECT_EQ(links[0].BaseURL, "http://host/a/classes/");
+    EXPECT_EQ(result.Text, "<applet codebase=classes code=Main.class></applet><applet code=\"Top.class\">");
+}
+
+TEST_F(PageScanTest, UnclosedTagEndsOnlyItsOwnPass) {
+    const PageScan::Result result = Scan("<img src=i.gif><a href=x.htm");
+    EXPECT_EQ(Urls(), (QList<QByteArray>{"http://host/a/i.gif"}));
+    EXPECT_EQ(result.Passes.size(), 10);
+}
+
+TEST_F(PageScanTest, EmptyPageIsNotScanned) {
+    const PageScan::Result result = Scan("");
+    EXPECT_TRUE(result.Passes.isEmpty());
+    EXPECT_TRUE(result.Text.isEmpty());
+}
+
+TEST_F(PageScanTest, TextThatIsNotMarkupYieldsNothing) {
+    profile.AggressiveParser = 2;
+    const QByteArray text = "plain 'text.htm' with \"quotes.htm\" and no tags";
+    EXPECT_EQ(Scan(text).Text, text);
+    EXPECT_TRUE(links.isEmpty());
+}
+
+TEST_F(PageScanTest, ProgressAfterEveryStepAndStatusText) {
+    QList<QString> status;
+    PageScan scan(
+        profile, groups, "http://host/a/", [](const FoundLink&) { return true; },
+        [&](int pass, const PassCounts& counts) {
+            if (pass == 2)
+                status << PageScan::ParsingStatusText(counts);
+        });
+    QByteArray text = "<a href=1.htm><a name=x><a href=\"#top\"><a href=2.htm>";
+    scan.ExtractLinks(2, text, page, QByteArray());
+    EXPECT_EQ(status,
+              (QList<QString>{"Parsing... Links: 1  New Links: 1", "Parsing... Links: 1  New Links: 1",
+                              "Parsing... Links: 1  New Links: 1", "Parsing... Links: 2  New Links: 2",
+                              "Parsing... Links: 2  New Links: 2"}));
+}
+
+TEST_F(PageScanTest, ManyLinksAreAllRewritten) {
+    QByteArray text = "<html><body>\r\n";
+    QByteArray expected = text;
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "<a href=\"http://host/a/d" + n + "/p.htm\">P" + n + "</a> <img src='http://host/i/" + n +
+                ".gif'>\r\n";
+        expected += "<a href=\"d" + n + "/p.htm\">P" + n + "</a> <img src='../i/" + n + ".gif'>\r\n";
+    }
+    const PageScan::Result result = Scan(text);
+    EXPECT_EQ(result.Text, expected);
+    EXPECT_EQ(result.LinkCount, 10000);
+    EXPECT_EQ(result.NewLinkCount, 10000);
+    ASSERT_EQ(links.size(), 10000);
+    EXPECT_EQ(links[4999].Title, "P4999");
+}
+
+} // namespace
