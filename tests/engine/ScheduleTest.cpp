@@ -46,16 +46,31 @@ TEST_F(ScheduleDialogTest, WeeklyFindsTheNextChosenDayNotBeforeNow) {
         QDateTime expected;
     };
     const Case cases[] = {
-        {"Sunday 10:00, Sunday at 09:00: next week", At(12, kSunday, 10, 0), QTime(9, 0), {ScheduleModel::Sun},
+        {"Sunday 10:00, Sunday at 09:00: next week",
+         At(12, kSunday, 10, 0),
+         QTime(9, 0),
+         {ScheduleModel::Sun},
          At(12, kSunday + 7, 9, 0)},
-        {"Sunday 08:00, Sunday at 09:00: today", At(12, kSunday, 8, 0), QTime(9, 0), {ScheduleModel::Sun},
+        {"Sunday 08:00, Sunday at 09:00: today",
+         At(12, kSunday, 8, 0),
+         QTime(9, 0),
+         {ScheduleModel::Sun},
          At(12, kSunday, 9, 0)},
-        {"exactly at the time: today", At(12, kSunday, 9, 0), QTime(9, 0), {ScheduleModel::Sun},
+        {"exactly at the time: today",
+         At(12, kSunday, 9, 0),
+         QTime(9, 0),
+         {ScheduleModel::Sun},
          At(12, kSunday, 9, 0)},
-        {"Saturday, Mon and Sun: Sunday", At(12, kSaturday, 10, 0), QTime(9, 0),
-         {ScheduleModel::Mon, ScheduleModel::Sun}, At(12, kSunday, 9, 0)},
-        {"Sunday after the time, Mon and Sun: Monday", At(12, kSunday, 10, 0), QTime(9, 0),
-         {ScheduleModel::Sun, ScheduleModel::Mon}, At(12, kSunday + 1, 9, 0)},
+        {"Saturday, Mon and Sun: Sunday",
+         At(12, kSaturday, 10, 0),
+         QTime(9, 0),
+         {ScheduleModel::Mon, ScheduleModel::Sun},
+         At(12, kSunday, 9, 0)},
+        {"Sunday after the time, Mon and Sun: Monday",
+         At(12, kSunday, 10, 0),
+         QTime(9, 0),
+         {ScheduleModel::Sun, ScheduleModel::Mon},
+         At(12, kSunday + 1, 9, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,8 +161,10 @@ TEST_F(ScheduleDialogTest, EveryClampsItsFieldsAndCountsFromNow) {
         EXPECT_EQ(model.hoursText(), c.shownHours);
         EXPECT_EQ(model.minutesText(), c.shownMinutes);
         EXPECT_EQ(Moment(model.NextRunTime()), At(12, kSaturday, 10, 0).addSecs(c.seconds));
-        EXPECT_EQ(model.ScheduleText(), ("Every " + c.shownHours + " hours, " + c.shownMinutes + " mins").toUtf8());
-        EXPECT_EQ(model.ScheduleLabel(), " Run every " + c.shownHours + " hours, " + c.shownMinutes + " mins");
+        EXPECT_EQ(model.ScheduleText(),
+                  ("Every " + c.shownHours + " hours, " + c.shownMinutes + " mins").toUtf8());
+        EXPECT_EQ(model.ScheduleLabel(),
+                  " Run every " + c.shownHours + " hours, " + c.shownMinutes + " mins");
     }
 }
 
@@ -264,8 +281,8 @@ TEST_F(ScheduleTaskTest, RescheduleMovesRecurringTasksOnFromTheEndOfTheRun) {
          T(12, kSunday, 0, 0), "Daily at 08:00:00"},
         {"weekly Mon and Sun after a Sunday run", "Weekly every Mon, Sun at 09:00:00", T(12, 6, 9, 0),
          At(12, kSaturday, 10, 0), tsScheduled, T(12, kSunday, 9, 0), "Weekly every Mon, Sun at 09:00:00"},
-        {"Now clears schedule and next run", "Now", T(12, 1, 8, 0), At(12, kSaturday, 10, 0), tsTaskComplete, 0,
-         ""},
+        {"Now clears schedule and next run", "Now", T(12, 1, 8, 0), At(12, kSaturday, 10, 0), tsTaskComplete,
+         0, ""},
         {"once is left alone", "Once at 12/01/2026  08:30:00", T(12, 1, 8, 30), At(12, kSaturday, 10, 0),
          tsTaskComplete, T(12, 1, 8, 30), "Once at 12/01/2026  08:30:00"},
         {"editor moment is left alone", "12/01/2026 08:30", T(12, 1, 8, 30), At(12, kSaturday, 10, 0),
