@@ -3,6 +3,9 @@
 #include "net/SocketErrors.h"
 #include "platform/MessageSink.h"
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 QByteArray UpTo(const QByteArray& text, char c) {
@@ -197,15 +200,17 @@ int TagHTTP::ReadHeader() {
 
 void TagHTTP::ReadReplyBody(int status) {
     bodyComplete_ = false;
-    if (!sink_->Reset())
-        RaiseSocketError(SocketCode::SinkFailed);
     // Only a partial reply continues the partial file; a server that ignored the range sends
     // the whole resource, which must start at offset 0.
     if (range_ > 0 && status == 206 && !resumeFile_.isEmpty()) {
         const QByteArray contentRange = headers_.FieldValue("Content-Range");
         const qint64 start = contentRange.isEmpty() ? range_ : ContentRangeStart(contentRange);
+        // Loading replaces the sink's content (the sink may be the partial file itself).
+        // A mismatch leaves the partial file as it was, for a later attempt.
         if (start != range_ || !sink_->LoadResume(resumeFile_, range_))
             RaiseSocketError(SocketCode::ResumeMismatch);
+    } else if (!sink_->Reset()) {
+        RaiseSocketError(SocketCode::SinkFailed);
     }
     if (headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked"))
         ReadChunkedBody();

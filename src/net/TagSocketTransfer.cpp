@@ -1,0 +1,335 @@
+#include "net/TagSocket.h"
+
+#include "net/SocketErrors.h"
+#include "net/TBodySink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfenv>
+#include <cmath>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+// Connecting, sending and receiving: each step is a non-blocking call, and while it cannot go
+// on the step waits in poll() (PumpSocket) until its flags, the countdown, a limit or Cancel end it.
+
+void TagSocket::Connect() {
+    ActiveScope scope(this);
+    if (canceled_)
+        RaiseCancel();
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    if (fd < 0)
+        RaiseSocketError(SocketCode::NotConnected);
+    counter_.Start();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = remoteAddress_;
+    connecting_ = true;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        connecting_ = false;
+        connected_ = true;
+    } else if (errno != EINPROGRESS && errno != EAGAIN && errno != EINTR) {
+        connecting_ = false;
+        RaiseSocketError(WinsockCodeFromErrno(errno));
+    }
+    while (!connected_ && !canceled_ && !counter_.Check() && !errorPending_ && !limitHit_)
+        PumpSocket(POLLOUT);
+    connecting_ = false;
+    counter_.Stop();
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (errorPending_)
+        RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+    if (OnConnected)
+        OnConnected(this);
+}
+
+int TagSocket::RoundPercent(double value) const {
+    // Halves go to the even neighbour.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    std::fesetround(saved);
+    return int(r);
+}
+
+void TagSocket::SendStream(const QByteArray& stream) {
+    ActiveScope scope(this);
+    const qint64 size = stream.size();
+    qint64 position = 0;
+    for (;;) {
+        const qint64 blockStart = position;
+        const qint64 block = std::min<qint64>(kSendBlock, size - position);
+        position += block;
+        counter_.Start();
+        qint64 sent = 0;
+        while (sent < block && !counter_.Check() && !canceled_ && !limitHit_) {
+            int fd;
+            {
+                std::lock_guard lock(mutex_);
+                fd = fd_;
+            }
+            const ssize_t n =
+                ::send(fd, stream.constData() + blockStart + sent, size_t(block - sent), MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                counter_.Start();
+                continue;
+            }
+            const int err = n < 0 ? errno : 0;
+            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
+                PumpSocket(POLLOUT);
+            } else if (!canceled_) {
+                RaiseSocketError(WinsockCodeFromErrno(err ? err : EPIPE));
+            }
+        }
+        counter_.Stop();
+        if (OnProgress)
+            OnProgress(this, size > 0 ? RoundPercent(double(position) * 100.0 / double(size)) : 0, position);
+        if (block < kSendBlock || counter_.Expired() || canceled_ || limitHit_)
+            break;
+    }
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (canceled_)
+        RaiseCancel();
+    if (limitHit_)
+        RaiseLimit();
+    if (OnProgress)
+        OnProgress(this, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receive
+
+int TagSocket::Fill() {
+    if (canceled_)
+        return -2;
+    if (rxPos_ > 0 && rxPos_ == rx_.size()) {
+        rx_.clear();
+        rxPos_ = 0;
+    }
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    char buffer[kReceiveBlock];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+        rx_.append(buffer, n);
+        lastRecvZero_ = false;
+        CountReceived(n);
+        return int(n);
+    }
+    if (n == 0) {
+        if (canceled_)
+            return -2;
+        peerClosed_ = true;
+        lastRecvZero_ = true;
+        return 0;
+    }
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
+        return -1;
+    if (canceled_)
+        return -2;
+    RaiseSocketError(WinsockCodeFromErrno(err));
+    return -2;
+}
+
+int TagSocket::ReadLine(QByteArray& line) {
+    ActiveScope scope(this);
+    line.clear();
+    if (!HasSocket())
+        RaiseSocketError(SocketCode::NotConnected);
+    if (!speedWatch_) {
+        speedWatch_ = true;
+        windowStart_ = SteadyClock::now();
+        windowBytes_ = 0;
+    }
+    counter_.Start();
+    for (;;) {
+        if (Buffered() > 0)
+            readable_ = true;
+        if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
+            break;
+        PumpSocket(POLLIN);
+    }
+    counter_.Stop();
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (errorPending_)
+        RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+
+    counter_.Start();
+    readable_ = false;
+    bool gotLineFeed = false;
+    for (;;) {
+        while (rxPos_ < rx_.size()) {
+            const char c = rx_[rxPos_++];
+            if (lineBudget_ >= 0 && --lineBudget_ < 0)
+                RaiseSocketError(SocketCode::HeaderTooLarge);
+            if (c == '\n') {
+                gotLineFeed = true;
+                break;
+            }
+            // The rest of an overlong line is dropped so that the next line starts in step.
+            if (line.size() < kMaxLine)
+                line.append(c);
+        }
+        if (gotLineFeed || canceled_ || counter_.Check() || limitHit_)
+            break;
+        if (peerClosed_ && lastRecvZero_)
+            break;
+        const int n = Fill();
+        if (n > 0)
+            counter_.Start();
+        else if (n == -1)
+            PumpSocket(POLLIN);
+        else if (n == -2)
+            break;
+    }
+    counter_.Stop();
+    int result = -1;
+    if (gotLineFeed) {
+        const int zero = line.indexOf('\0');
+        if (zero >= 0)
+            line.truncate(zero);
+        while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+            line.chop(1);
+        result = ReplyCode(line);
+    } else {
+        line.clear();
+    }
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (canceled_)
+        RaiseCancel();
+    if (limitHit_)
+        RaiseLimit();
+    return result;
+}
+
+void TagSocket::ReadBody(TBodySink& stream, qint64 expectedLength) {
+    ActiveScope scope(this);
+    if (OnProgress)
+        OnProgress(this, 0, progressBase_);
+    if (!HasSocket())
+        RaiseSocketError(SocketCode::NotConnected);
+    if (!speedWatch_) {
+        speedWatch_ = true;
+        windowStart_ = SteadyClock::now();
+        windowBytes_ = 0;
+    }
+    if (expectedLength != 0) {
+        counter_.Start();
+        for (;;) {
+            if (Buffered() > 0)
+                readable_ = true;
+            if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
+                break;
+            PumpSocket(POLLIN);
+        }
+        counter_.Stop();
+        if (canceled_)
+            RaiseCancel();
+        if (counter_.Expired())
+            RaiseTimeOut();
+        if (errorPending_)
+            RaiseSocketError(errorCode_);
+        if (limitHit_)
+            RaiseLimit();
+        readable_ = false;
+    }
+
+    qint64 received = 0;
+    bool complete = false;
+    char buffer[kReceiveBlock];
+    counter_.Start();
+    for (;;) {
+        const qint64 want = expectedLength >= 0 ? std::min<qint64>(expectedLength - received, kReceiveBlock)
+                                                : qint64(kReceiveBlock);
+        qint64 n = -1;
+        if (want > 0) {
+            if (Buffered() > 0) {
+                n = std::min(want, Buffered());
+                std::copy(rx_.constData() + rxPos_, rx_.constData() + rxPos_ + n, buffer);
+                rxPos_ += n;
+            } else if (canceled_) {
+                n = -2;
+            } else {
+                int fd;
+                {
+                    std::lock_guard lock(mutex_);
+                    fd = fd_;
+                }
+                const ssize_t got = ::recv(fd, buffer, size_t(want), 0);
+                if (got > 0) {
+                    n = got;
+                    lastRecvZero_ = false;
+                    CountReceived(got);
+                } else if (got == 0) {
+                    if (canceled_) {
+                        n = -2;
+                    } else {
+                        peerClosed_ = true;
+                        lastRecvZero_ = true;
+                        n = 0;
+                    }
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    const int code = WinsockCodeFromErrno(errno);
+                    n = -2;
+                    if (!canceled_)
+                        RaiseSocketError(code);
+                }
+            }
+            if (n > 0) {
+                received += n;
+                if (!stream.Write(buffer, n))
+                    RaiseSocketError(SocketCode::SinkFailed);
+                counter_.Start();
+                if (OnProgress) {
+                    const bool known = expectedLength > 0 && progressLengthKnown_;
+                    const int perc =
+                        known ? RoundPercent(double(stream.Position()) * 100.0 / double(expectedLength)) : -1;
+                    OnProgress(this, perc, progressBase_ + received);
+                }
+            }
+        }
+        complete = (peerClosed_ && lastRecvZero_ && Buffered() == 0) || received == expectedLength;
+        if (complete || canceled_ || counter_.Check() || limitHit_)
+            break;
+        if (n == -1)
+            PumpSocket(POLLIN);
+    }
+    counter_.Stop();
+    if (complete) {
+        // The connection closed before the declared length: what came is kept, but the caller
+        // must not take it for the whole body.
+        if (expectedLength >= 0 && received < expectedLength)
+            RaiseSocketError(SocketCode::BodyCutShort);
+        if (OnClosed)
+            OnClosed(this);
+        return;
+    }
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    RaiseLimit();
+}
