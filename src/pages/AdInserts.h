@@ -13,7 +13,9 @@ void InsertBanner(QByteArray& page, const QByteArray& banner);
 // The same with the page banner endpoint.
 void InsertBanner(QByteArray& page);
 
-// The frameset text: the frame banner above `target`, inserted as given.
+// The frameset text: the frame banner above `target`. The target is written as an attribute
+// value: "&", double quotes, "<" and ">" are escaped, so the browser reads the address as given
+// and nothing in it can end the attribute.
 QByteArray AdFramesetText(const QByteArray& target, const QByteArray& frameBanner);
 
 // Writes the frameset for `target` (with the frame banner endpoint) to `path`, replacing any

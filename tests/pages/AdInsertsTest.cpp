@@ -72,24 +72,24 @@ TEST(InsertBanner, UsesThePageBannerEndpoint) {
 }
 
 TEST(AdFrameset, WritesTheFramesetAroundTheTarget) {
-    const QByteArray expected =
-        "\n<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n"
-        "<HTML>\n"
-        "<FRAMESET FRAMEBORDER=NO FRAMESPACING=0 ROWS=\"60,*\" BORDER=NO>\n"
-        "  <FRAME SRC=\"AD\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=NO>\n"
-        "  <FRAME SRC=\"http://host/a?x=\"1\"&y\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=YES>\n"
-        "  </FRAMESET>\n"
-        "</FRAMESET>\n"
-        "<NOFRAMES>\n"
-        "<BODY BGPROPERTIES=\"FIXED\" BGCOLOR=\"#FFFFFF\">\n"
-        "<BLOCKQUOTE><FONT FACE=\"VERDANA,ARIAL,HELVETICA\" SIZE=\"2\">\n"
-        "<P><B>Panoview</B>\n"
-        "<P>Your browser does not support frames.<BR>\n"
-        "</FONT></BLOCKQUOTE>\n"
-        "</BODY>\n"
-        "</NOFRAMES>\n"
-        "</HTML>";
-    EXPECT_EQ(AdFramesetText("http://host/a?x=\"1\"&y", "AD"), expected);
+    const QByteArray expected = "\n<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n"
+                                "<HTML>\n"
+                                "<FRAMESET FRAMEBORDER=NO FRAMESPACING=0 ROWS=\"60,*\" BORDER=NO>\n"
+                                "  <FRAME SRC=\"AD\" MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=NO>\n"
+                                "  <FRAME SRC=\"http://host/a?x=&quot;1&quot;&amp;y=&lt;b&gt;\xE9\" "
+                                "MARGINHEIGHT=0 MARGINWIDTH=0 SCROLLING=YES>\n"
+                                "  </FRAMESET>\n"
+                                "</FRAMESET>\n"
+                                "<NOFRAMES>\n"
+                                "<BODY BGPROPERTIES=\"FIXED\" BGCOLOR=\"#FFFFFF\">\n"
+                                "<BLOCKQUOTE><FONT FACE=\"VERDANA,ARIAL,HELVETICA\" SIZE=\"2\">\n"
+                                "<P><B>Panoview</B>\n"
+                                "<P>Your browser does not support frames.<BR>\n"
+                                "</FONT></BLOCKQUOTE>\n"
+                                "</BODY>\n"
+                                "</NOFRAMES>\n"
+                                "</HTML>";
+    EXPECT_EQ(AdFramesetText("http://host/a?x=\"1\"&y=<b>\xE9", "AD"), expected);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -61,5 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QUrl page = QUrl::fromLocalFile(pageFolder + QStringLiteral("page.htm"));
     const QUrl resolved = page.resolved(QUrl(QString::fromLatin1(relative)));
     Check(resolved.toLocalFile() == file, "link and saved file differ", target, base);
+
+    // A page the crawler queues lies in the folder its links are computed from.
+    QByteArray queued = target;
+    if (NormalizeHttpURL(queued)) {
+        const QByteArray directory = UrlDirectory(queued);
+        const QString saved = LocalFileName(folder, directory, queued);
+        const QString directoryFolder = LocalLocation::OfDirectory(directory).RelativePath();
+        Check(saved.left(saved.lastIndexOf(QLatin1Char('/')) + 1) ==
+                  folder + directoryFolder + QLatin1Char('/'),
+              "page saved outside the folder of its directory", queued, directory);
+    }
     return 0;
 }
