@@ -162,7 +162,10 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
         host = Server();
     }
     QByteArray request;
-    const auto line = [&request](const QByteArray& text) {
+    // Line ends or zero bytes inside an address or a setting would split the request and let
+    // the text inject lines of its own; they go out percent-encoded.
+    const auto line = [&request](QByteArray text) {
+        text.replace('\r', "%0D").replace('\n', "%0A").replace('\0', QByteArrayLiteral("%00"));
         request.append(text);
         request.append("\r\n");
     };

@@ -198,6 +198,13 @@ void TagSocket::CheckLimits() {
 }
 
 void TagSocket::CountReceived(qint64 n) {
+    // The speed is watched from the first reply byte on: a server that thinks long before it
+    // answers is the idle countdown's business, one that answers in drips is this limit's.
+    if (!speedWatch_) {
+        speedWatch_ = true;
+        windowStart_ = SteadyClock::now();
+        windowBytes_ = 0;
+    }
     windowBytes_ += n;
 }
 

@@ -55,9 +55,9 @@ public:
     // The longest a whole request may take from Open on (0: no limit; default 12 hours).
     qint64 TransferDeadlineMs() const { return deadlineMs_; }
     void SetTransferDeadlineMs(qint64 ms) { deadlineMs_ = ms; }
-    // A transfer that receives fewer than `bytesPerSecond` on average over any `windowMs` while
-    // waiting for the reply fails with "Transfer too slow" (0 bytes: no limit; default 100 bytes
-    // a second over two minutes).
+    // Once the reply has begun, a transfer that receives fewer than `bytesPerSecond` on average
+    // over a window of `windowMs` fails with "Transfer too slow" (0 bytes: no limit; default 100
+    // bytes a second over two minutes).
     void SetLowSpeedLimit(qint64 bytesPerSecond, qint64 windowMs) {
         lowSpeedBytesPerSecond_ = bytesPerSecond;
         lowSpeedWindowMs_ = windowMs;

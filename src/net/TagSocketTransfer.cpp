@@ -153,11 +153,6 @@ int TagSocket::ReadLine(QByteArray& line) {
     line.clear();
     if (!HasSocket())
         RaiseSocketError(SocketCode::NotConnected);
-    if (!speedWatch_) {
-        speedWatch_ = true;
-        windowStart_ = SteadyClock::now();
-        windowBytes_ = 0;
-    }
     counter_.Start();
     for (;;) {
         if (Buffered() > 0)
@@ -231,11 +226,6 @@ void TagSocket::ReadBody(TBodySink& stream, qint64 expectedLength) {
         OnProgress(this, 0, progressBase_);
     if (!HasSocket())
         RaiseSocketError(SocketCode::NotConnected);
-    if (!speedWatch_) {
-        speedWatch_ = true;
-        windowStart_ = SteadyClock::now();
-        windowBytes_ = 0;
-    }
     if (expectedLength != 0) {
         counter_.Start();
         for (;;) {

@@ -146,6 +146,14 @@ TEST_F(HttpTest, RequestLines) {
          [&] { return http.Head(); },
          "HEAD http://www.example.com:8080/ HTTP/1.0\r\nHost: www.example.com:8080\r\nAccept: */*\r\n"
          "Connection: close\r\n\r\n"},
+        {"line ends inside the address and the user agent",
+         [&] {
+             http.SetURL("http://" + host + "/a\r\nX-Evil: 1");
+             http.SetUserAgent("UA\nX: y");
+         },
+         [&] { return http.Get(); },
+         "GET /a%0D%0AX-Evil: 1 HTTP/1.0\r\nHost: " + host +
+             "\r\nAccept: */*\r\nUser-Agent: UA%0AX: y\r\nConnection: close\r\n\r\n"},
         {"long target and credentials are cut", [&] { http.SetURL("http://" + host + longPath); },
          [&] { return http.Head(longUser, "pw"); },
          "HEAD " + longPath.left(255) + " HTTP/1.0\r\nHost: " + host + "\r\n" +
@@ -391,6 +399,13 @@ TEST_F(ResumeTest, MismatchedOrMissingPartialFileFails) {
     server.route("/r", wrongStart);
     http.SetURL(server.url("/r"));
     EXPECT_EQ(ErrorOf([&] { http.Get(); }), "Partial file does not match the reply");
+    // Continuing in place: the partial file stays as it was for a later attempt.
+    TFileBodySink inPlace(resumeFile);
+    http.SetBodySink(&inPlace);
+    EXPECT_EQ(ErrorOf([&] { http.Get(); }), "Partial file does not match the reply");
+    inPlace.Finish();
+    EXPECT_TRUE(ReadFile(resumeFile) == full.left(1500));
+    http.SetBodySink(nullptr);
 
     TestHttpReply honest;
     honest.body = full;
