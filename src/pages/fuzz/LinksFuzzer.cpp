@@ -2,7 +2,8 @@
 // the local names stay confined and that a converted link leads to the saved file.
 //
 // Input: target address, a NUL byte, base directory address (the whole input is the target when
-// there is no NUL).
+// there is no NUL). Run it on a copy of the seeds, since libFuzzer adds what it finds to the folder:
+//   cp -r src/pages/fuzz/seeds /tmp/corpus && build-fuzz/src/pages/pages_fuzz_links /tmp/corpus
 #include "pages/LinkConversion.h"
 #include "pages/LocalLocation.h"
 #include "pages/LocalNames.h"
