@@ -40,6 +40,8 @@ const QList<CliCommand>& CliCommands() {
         {"profiles", "", "list the named profiles", RunProfilesCommand},
         {"filetypes", "", "list the file type groups", RunFileTypesCommand},
         {"settings", "[NAME [VALUE]]", "show the settings, or show or change one", RunSettingsCommand},
+        {"tasks", "[CATEGORY | --active]", "list the tasks of a category or the active tasks", RunTasksCommand},
+        {"schedule", "TASK KIND ...", "schedule a task (--at, --every, --daily, --weekly)", RunScheduleCommand},
     };
     return commands;
 }

@@ -31,4 +31,8 @@ int RunProfilesCommand(CliCall& call);
 int RunFileTypesCommand(CliCall& call);
 int RunSettingsCommand(CliCall& call);
 
+// Commands of the task list and schedules.
+int RunTasksCommand(CliCall& call);
+int RunScheduleCommand(CliCall& call);
+
 } // namespace tarvik::cli
