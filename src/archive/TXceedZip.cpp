@@ -52,6 +52,11 @@ QString TXceedZip::baseDirectory() const {
     return BaseDirectory.isEmpty() ? QDir::currentPath() : QDir(BaseDirectory).absolutePath();
 }
 
+QString TXceedZip::archivePath() const {
+    return ZipFileName.isEmpty() ? QString()
+                                 : QDir::cleanPath(QDir(baseDirectory()).absoluteFilePath(ZipFileName));
+}
+
 int TXceedZip::AddFiles(int mode) {
     OperationScope scope(*this);
     return ZipAddJob(*this, mode).run();
@@ -65,7 +70,7 @@ int TXceedZip::ExtractFiles(int mode) {
 int TXceedZip::ListFiles() {
     OperationScope scope(*this);
     ZipHandle archive;
-    if (int result = archive.open(ZipFileName, false))
+    if (int result = archive.open(archivePath(), false))
         return result;
     const qint64 count = archive.entryCount();
     if (count == 0)
@@ -87,15 +92,18 @@ int TXceedZip::ListFiles() {
 }
 
 int TXceedZip::EntryCount() {
+    OperationScope scope(*this);
     ZipHandle archive;
-    if (archive.open(ZipFileName, false) != ZipResult::Success)
+    if (archive.open(archivePath(), false) != ZipResult::Success)
         return 0;
     return int(archive.entryCount());
 }
 
 TXcdFileStats TXceedZip::EntryStats(int index) {
+    OperationScope scope(*this);
     ZipHandle archive;
-    if (index < 0 || archive.open(ZipFileName, false) != ZipResult::Success || index >= archive.entryCount())
+    if (index < 0 || archive.open(archivePath(), false) != ZipResult::Success ||
+        index >= archive.entryCount())
         return {};
     return archive.stats(zip_uint64_t(index));
 }
@@ -103,9 +111,12 @@ TXcdFileStats TXceedZip::EntryStats(int index) {
 int TXceedZip::DeleteFiles() {
     OperationScope scope(*this);
     ZipHandle archive;
-    if (ZipFileName.isEmpty() || !QFileInfo::exists(ZipFileName))
+    if (ZipFileName.isEmpty() || !QFileInfo::exists(archivePath()))
         return ZipResult::MissingArchive;
-    if (int result = archive.open(ZipFileName, true))
+    // Without names nothing is deleted (an empty list never means "everything" here).
+    if (FilesToProcess.isEmpty())
+        return ZipResult::NothingToDo;
+    if (int result = archive.open(archivePath(), true))
         return result;
     const qint64 count = archive.entryCount();
     const ZipNameMatcher matcher(FilesToProcess);
@@ -132,7 +143,7 @@ int TXceedZip::DeleteFiles() {
         // libzip would remove the archive file; the archive stays, empty, and is replaced in one
         // step so that it never goes missing.
         archive.discard();
-        return WriteEmptyArchive(ZipFileName) ? ZipResult::Success : ZipResult::AccessDenied;
+        return WriteEmptyArchive(archivePath()) ? ZipResult::Success : ZipResult::AccessDenied;
     }
     zip_register_cancel_callback_with_state(
         archive.get(), [](zip_t*, void* zip) { return static_cast<TXceedZip*>(zip)->aborted() ? 1 : 0; },

@@ -81,6 +81,8 @@ public:
     void pumpEvents();
     bool aborted() const { return Abort.load(); }
     QString baseDirectory() const;
+    // `ZipFileName` made absolute (relative names are taken against the base folder).
+    QString archivePath() const;
 
 private:
     QElapsedTimer pumpTimer_;

@@ -137,7 +137,7 @@ struct ZipFileSource {
 ZipAddJob::ZipAddJob(TXceedZip& zip, int mode) : zip_(zip), mode_(mode) {
     base_ = zip_.baseDirectory();
     if (!zip_.ZipFileName.isEmpty())
-        archivePath_ = QFileInfo(QDir(base_).absoluteFilePath(zip_.ZipFileName)).canonicalFilePath();
+        archivePath_ = QFileInfo(zip_.archivePath()).canonicalFilePath();
     for (const QString& ext : zip_.StoredExtensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QString e = ext.trimmed().toLower();
         if (!e.isEmpty() && !e.startsWith(QLatin1Char('.')))
@@ -320,7 +320,7 @@ int ZipAddJob::run() {
         return skipped_ > 0 ? ZipResult::SkippedFiles : ZipResult::NothingToDo;
 
     ZipHandle archive;
-    if (int result = archive.open(QDir(base_).absoluteFilePath(zip_.ZipFileName), true))
+    if (int result = archive.open(zip_.archivePath(), true))
         return result;
     int result = stage(archive);
     if (result == ZipResult::NothingToDo)

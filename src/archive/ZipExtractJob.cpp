@@ -21,7 +21,8 @@ namespace {
 constexpr qint64 kRatioFloor = 1 << 20; // entries smaller than this may have any ratio
 
 int WriteErrorResult(int error) {
-    return (error == ENOSPC || error == EDQUOT) ? ZipResult::DiskFull : ZipResult::AccessDenied;
+    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ZipResult::DiskFull
+                                                                  : ZipResult::AccessDenied;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size) {
@@ -75,7 +76,7 @@ bool ZipExtractJob::makeFolder(const QString& relativeFolder) const {
 }
 
 int ZipExtractJob::checkSizes(ZipHandle& archive, const QList<zip_uint64_t>& selected) const {
-    const qint64 archiveSize = QFileInfo(zip_.ZipFileName).size();
+    const qint64 archiveSize = QFileInfo(zip_.archivePath()).size();
     qint64 total = 0;
     for (zip_uint64_t index : selected) {
         zip_stat_t st;
@@ -214,7 +215,7 @@ int ZipExtractJob::writeEntry(ZipHandle& archive, zip_uint64_t index, const TXcd
 
 int ZipExtractJob::run() {
     ZipHandle archive;
-    if (int result = archive.open(zip_.ZipFileName, false))
+    if (int result = archive.open(zip_.archivePath(), false))
         return result;
     const qint64 count = archive.entryCount();
     if (count == 0)

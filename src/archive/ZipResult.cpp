@@ -26,12 +26,12 @@ int ZipResultFromLibzip(int zipError, int systemError) {
         return ZipResult::OutOfMemory;
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:
-        if (systemError == ENOSPC || systemError == EDQUOT)
+        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
             return ZipResult::DiskFull;
         return ZipResult::TempFileProblem;
     case ZIP_ER_WRITE:
     case ZIP_ER_CLOSE:
-        if (systemError == ENOSPC || systemError == EDQUOT)
+        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
             return ZipResult::DiskFull;
         return ZipResult::GeneralError;
     case ZIP_ER_OPEN:

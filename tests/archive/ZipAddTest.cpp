@@ -1,5 +1,7 @@
 #include "ZipFixture.h"
 
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +225,23 @@ TEST_F(ZipAddTest, AbortLeavesTheArchiveAsItWas) {
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(readFile(archive), before);
     EXPECT_EQ(filesBelow(path("out")), QStringList({"site.zip"}));
+}
+
+// Pending events are handled while an operation runs, so a question answered meanwhile can stop it.
+TEST_F(ZipAddTest, AnAbortArrivingThroughTheEventLoopStopsTheOperation) {
+    for (int i = 0; i < 40; ++i)
+        writeFile(QString("src/many/%1.bin").arg(i), QByteArray(100000, char('a' + i % 26)));
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        zip.Abort = true;
+    });
+    zip.OnAdding = [](TXceedZip&, const TXcdFileStats&) { QThread::msleep(5); };
+    zip.Recurse = true;
+    zip.FilesToProcess = {"many"};
+    EXPECT_EQ(zip.AddFiles(0), ZipResult::Aborted);
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(QFile::exists(archive));
 }
 
 TEST_F(ZipAddTest, ProgressEndsAtTheFileSize) {

@@ -64,6 +64,10 @@ TEST_F(ZipReadDeleteTest, DeletesByWildcardAndKeepsTheRest) {
 
     zip.FilesToProcess = {"no/such/*.*"};
     EXPECT_EQ(zip.DeleteFiles(), ZipResult::NothingToDo);
+    // No names deletes nothing.
+    zip.FilesToProcess.clear();
+    EXPECT_EQ(zip.DeleteFiles(), ZipResult::NothingToDo);
+    EXPECT_EQ(zip.EntryCount(), 2);
 }
 
 TEST_F(ZipReadDeleteTest, DeletingEveryEntryLeavesAnEmptyArchive) {
