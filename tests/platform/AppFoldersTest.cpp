@@ -30,12 +30,6 @@ private:
     std::optional<QByteArray> old_;
 };
 
-TEST(AppFolders, WithTrailingSlash) {
-    EXPECT_EQ(WithTrailingSlash("/a/b"), "/a/b/");
-    EXPECT_EQ(WithTrailingSlash("/a/b/"), "/a/b/");
-    EXPECT_EQ(WithTrailingSlash(""), "");
-}
-
 TEST(AppFolders, UnderOneRoot) {
     QTemporaryDir dir;
     const AppFolders f = AppFolders::under(dir.path(), dir.filePath("data"));

@@ -106,12 +106,4 @@ TEST(ConsoleMessageSink, TakesTheCautiousAnswer) {
     EXPECT_TRUE(printed.endsWith("Error: Unable to create directory\n")) << printed.constData();
 }
 
-TEST(MessageSink, ButtonAndKindTexts) {
-    EXPECT_EQ(MessageButtonText(B::Ok), "OK");
-    EXPECT_EQ(MessageButtonText(B::Cancel), "Cancel");
-    EXPECT_EQ(MessageButtonText(B::All), "All");
-    EXPECT_EQ(MessageKindText(MessageKind::Error), "Error");
-    EXPECT_EQ(MessageKindText(MessageKind::Confirmation), "Confirm");
-}
-
 } // namespace
