@@ -107,18 +107,45 @@ void TestHttpServer::stop() {
             ::shutdown(fd, SHUT_RDWR);
         changed_.notify_all();
     }
-    for (std::thread& t : threads_)
-        t.join();
-    threads_.clear();
+    for (Worker& w : workers_)
+        w.thread.join();
+    workers_.clear();
     ::close(listenFd_);
 }
 
+namespace {
+
+// The generated body repeats a table whose length is prime, so that no power-of-two block of it
+// repeats and a misplaced block shows.
+constexpr qint64 kPatternPeriod = 65521;
+
+const QByteArray& PatternTable() {
+    static const QByteArray table = [] {
+        QByteArray t(kPatternPeriod, Qt::Uninitialized);
+        for (qint64 i = 0; i < kPatternPeriod; ++i)
+            t[i] = char((quint64(i) * 131 + (quint64(i) >> 8) * 7 + 13) & 0xff);
+        return t;
+    }();
+    return table;
+}
+
+void CopyPattern(qint64 offset, char* to, qint64 size) {
+    const QByteArray& table = PatternTable();
+    while (size > 0) {
+        const qint64 at = offset % kPatternPeriod;
+        const qint64 n = std::min(size, kPatternPeriod - at);
+        std::copy(table.constData() + at, table.constData() + at + n, to);
+        to += n;
+        offset += n;
+        size -= n;
+    }
+}
+
+} // namespace
+
 QByteArray TestHttpServer::PatternBytes(qint64 offset, qint64 size) {
     QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i) {
-        const quint64 n = quint64(offset + i);
-        bytes[i] = char((n * 131 + (n >> 8) * 7 + 13) & 0xff);
-    }
+    CopyPattern(offset, bytes.data(), size);
     return bytes;
 }
 
@@ -142,8 +169,21 @@ void TestHttpServer::acceptLoop() {
             continue;
         ++connections_;
         std::lock_guard lock(mutex_);
+        // Threads of finished connections are joined as new ones come, so that a long run does
+        // not pile up their stacks.
+        std::erase_if(workers_, [](Worker& w) {
+            if (!w.done->load())
+                return false;
+            w.thread.join();
+            return true;
+        });
         openFds_.push_back(fd);
-        threads_.emplace_back([this, fd] { serve(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([this, fd, done] {
+                                serve(fd);
+                                *done = true;
+                            }),
+                            done});
     }
 }
 
@@ -183,18 +223,32 @@ void TestHttpServer::serve(int fd) {
 }
 
 void TestHttpServer::sendReply(int fd, const TestHttpReply& reply, const QByteArray& request, bool head) {
+    // The reply goes out as a head and a body (kept apart so a large body is never copied).
     QByteArray bytes = reply.raw;
+    QByteArray body;
+    qint64 generated = -1; // size of a body generated while sending
+    qint64 generatedStart = 0;
     if (bytes.isEmpty()) {
-        QByteArray body = reply.generatedSize >= 0 ? PatternBytes(0, reply.generatedSize) : reply.body;
+        // A generated body without chunks is produced while sending, never held whole.
+        const bool streamed = reply.generatedSize >= 0 && reply.chunkSize == 0;
+        if (streamed)
+            generated = reply.generatedSize;
+        else
+            body = reply.generatedSize >= 0 ? PatternBytes(0, reply.generatedSize) : reply.body;
         QByteArray status = reply.status;
         QList<QByteArray> headers = reply.headers;
         const qint64 start = reply.honourRange ? RangeStart(request) : -1;
         if (start > 0) {
-            const qint64 total = body.size();
+            const qint64 total = generated >= 0 ? generated : body.size();
             status = "HTTP/1.0 206 Partial Content";
             headers.append("Content-Range: bytes " + QByteArray::number(start) + '-' +
                            QByteArray::number(total - 1) + '/' + QByteArray::number(total));
-            body = body.mid(start);
+            if (generated >= 0) {
+                generatedStart = start;
+                generated -= start;
+            } else {
+                body = body.mid(start);
+            }
         }
         if (reply.chunkSize > 0) {
             headers.append("Transfer-Encoding: chunked");
@@ -206,15 +260,18 @@ void TestHttpServer::sendReply(int fd, const TestHttpReply& reply, const QByteAr
             framed += "0\r\n\r\n";
             body = framed;
         } else if (reply.contentLength) {
-            const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : body.size();
+            const qint64 length =
+                reply.declaredLength >= 0 ? reply.declaredLength : (generated >= 0 ? generated : body.size());
             headers.append("Content-Length: " + QByteArray::number(length));
         }
         bytes = status + "\r\n";
         for (const QByteArray& h : headers)
             bytes += h + "\r\n";
         bytes += "\r\n";
-        if (!head)
-            bytes += body;
+        if (head) {
+            body.clear();
+            generated = -1;
+        }
     }
 
     const auto pause = [this](int ms) {
@@ -224,17 +281,30 @@ void TestHttpServer::sendReply(int fd, const TestHttpReply& reply, const QByteAr
     if (reply.delayMs > 0)
         pause(reply.delayMs);
 
-    qint64 limit = bytes.size();
+    const qint64 total = bytes.size() + (generated >= 0 ? generated : body.size());
+    QByteArray piece(generated >= 0 ? 64 * 1024 : 0, Qt::Uninitialized);
+    qint64 limit = total;
     if (reply.stallAfter >= 0)
         limit = std::min(limit, reply.stallAfter);
     if (reply.closeAfter >= 0)
         limit = std::min(limit, reply.closeAfter);
     qint64 sent = 0;
     while (sent < limit && !stopping_) {
-        qint64 piece = limit - sent;
+        const bool inHead = sent < bytes.size();
+        qint64 size = std::min(limit, inHead ? qint64(bytes.size()) : total) - sent;
         if (reply.pieceSize > 0)
-            piece = std::min<qint64>(piece, reply.pieceSize);
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(piece), MSG_NOSIGNAL);
+            size = std::min<qint64>(size, reply.pieceSize);
+        const char* from;
+        if (inHead) {
+            from = bytes.constData() + sent;
+        } else if (generated >= 0) {
+            size = std::min<qint64>(size, piece.size());
+            CopyPattern(generatedStart + sent - bytes.size(), piece.data(), size);
+            from = piece.constData();
+        } else {
+            from = body.constData() + (sent - bytes.size());
+        }
+        const ssize_t n = ::send(fd, from, size_t(size), MSG_NOSIGNAL);
         if (n <= 0)
             return;
         sent += n;

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,6 +76,10 @@ private:
     QMap<QByteArray, TestHttpReply> routes_;
     QList<QByteArray> requests_;
     std::vector<int> openFds_;
-    std::vector<std::thread> threads_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
     std::thread acceptThread_;
 };
