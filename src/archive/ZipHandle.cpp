@@ -1,5 +1,6 @@
 #include "archive/ZipHandle.h"
 
+#include "archive/ZipDosStamps.h"
 #include "archive/ZipResult.h"
 
 #include <QFile>
@@ -31,6 +32,10 @@ int ZipHandle::open(const QString& path, bool forWriting) {
     za_ = zip_open(QFile::encodeName(path).constData(), forWriting ? ZIP_CREATE : ZIP_RDONLY, &error);
     if (!za_)
         return ZipResultFromLibzip(error, errno);
+    path_ = path;
+    readOnly_ = !forWriting;
+    stampsRead_ = false;
+    stamps_.clear();
     return ZipResult::Success;
 }
 
@@ -63,6 +68,14 @@ TXcdFileStats ZipHandle::stats(zip_uint64_t index) const {
     if (st.valid & ZIP_STAT_CRC)
         s.Checksum = st.crc;
     s.DateTime = ZipEntryDateTime((st.valid & ZIP_STAT_MTIME) ? st.mtime : time_t(-1));
+    if (readOnly_) {
+        if (!stampsRead_) {
+            stamps_ = ReadZipDosStamps(path_, entryCount());
+            stampsRead_ = true;
+        }
+        if (index < zip_uint64_t(stamps_.size()) && !IsValidDosStamp(stamps_.at(qsizetype(index))))
+            s.DateTime = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+    }
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
         s.Encrypted = st.encryption_method != ZIP_EM_NONE;
     if (s.Size > 0 && s.PackedSize < s.Size)

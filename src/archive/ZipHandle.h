@@ -2,6 +2,7 @@
 
 #include "archive/ZipTypes.h"
 
+#include <QList>
 #include <QString>
 #include <zip.h>
 
@@ -29,6 +30,10 @@ public:
 
 private:
     zip_t* za_ = nullptr;
+    QString path_;
+    bool readOnly_ = false;
+    mutable bool stampsRead_ = false;
+    mutable QList<quint32> stamps_;
 };
 
 // The date of an entry: libzip's local time, or 1 January 1980 when it is not a valid zip date.

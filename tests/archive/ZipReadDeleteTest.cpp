@@ -52,6 +52,49 @@ TEST_F(ZipReadDeleteTest, EntryCountAndStatistics) {
     EXPECT_EQ(zip.EntryStats(4).FileName, QString());
 }
 
+// A stored date that is not a real day reads as 1 January 1980.
+TEST_F(ZipReadDeleteTest, ImpossibleStoredDatesReadAsTheFirstZipDate) {
+    const QString crafted = path("dates.zip");
+    craftZip(crafted, {{"good.txt", "g"}, {"month13.txt", "m"}, {"feb30.txt", "f"}, {"hour25.txt", "h"}});
+    // Sets the date and time fields of an entry's central directory header.
+    QByteArray data = readFile(crafted);
+    auto setStamp = [&](const QByteArray& name, quint16 date, quint16 time) {
+        int at = -1;
+        while ((at = data.indexOf("PK\x01\x02", at + 1)) >= 0) {
+            if (data.mid(at + 46, name.size()) != name)
+                continue;
+            data[at + 12] = char(time & 0xff);
+            data[at + 13] = char(time >> 8);
+            data[at + 14] = char(date & 0xff);
+            data[at + 15] = char(date >> 8);
+            return;
+        }
+        FAIL() << name.constData();
+    };
+    auto dosDate = [](int year, int month, int day) {
+        return quint16((year - 1980) << 9 | month << 5 | day);
+    };
+    setStamp("good.txt", dosDate(2023, 2, 28), quint16(13 << 11 | 14 << 5 | 15));
+    setStamp("month13.txt", dosDate(2023, 13, 1), 0);
+    setStamp("feb30.txt", dosDate(2023, 2, 30), 0);
+    setStamp("hour25.txt", dosDate(2023, 1, 1), quint16(25 << 11));
+    QFile out(crafted);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    out.close();
+
+    zip.ZipFileName = crafted;
+    const QDateTime first(QDate(1980, 1, 1), QTime(0, 0));
+    EXPECT_EQ(zip.EntryStats(0).DateTime, QDateTime(QDate(2023, 2, 28), QTime(13, 14, 30)));
+    QMap<QString, QDateTime> listedDates;
+    zip.OnListing = [&](TXceedZip&, const TXcdFileStats& s) { listedDates.insert(s.FileName, s.DateTime); };
+    zip.FilesToProcess = {"*.*"};
+    ASSERT_EQ(zip.ListFiles(), ZipResult::Success);
+    EXPECT_EQ(listedDates.value("month13.txt"), first);
+    EXPECT_EQ(listedDates.value("feb30.txt"), first);
+    EXPECT_EQ(listedDates.value("hour25.txt"), first);
+}
+
 TEST_F(ZipReadDeleteTest, DeletesByWildcardAndKeepsTheRest) {
     QStringList deleting;
     zip.OnDeleting = [&](TXceedZip&, const QString& name) { deleting.append(name); };
