@@ -45,7 +45,9 @@ QList<QByteArray> SplitCommaText(const QByteArray& text) {
     QList<QByteArray> items;
     if (text.isEmpty())
         return items;
-    const qsizetype n = text.size();
+    // Text ends at a NUL byte, as it always did for the readers of these files.
+    const qsizetype nul = text.indexOf('\0');
+    const qsizetype n = nul >= 0 ? nul : text.size();
     qsizetype p = 0;
     while (p < n && IsBlank(text[p]))
         ++p;

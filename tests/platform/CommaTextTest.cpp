@@ -59,6 +59,8 @@ TEST(CommaText, Reads) {
         {"\"a\"b", {"a", "b"}},
         {"a\tb\r\nc", {"a", "b", "c"}},
         {"x\"y", {"x\"y"}}, // a quote inside an unquoted item is an ordinary byte
+        {QByteArray("a\0b,c", 5), {"a"}},       // the text ends at a NUL byte
+        {QByteArray("\"a\0b\",c", 7), {"a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
