@@ -84,3 +84,21 @@ TEST(TagWinsock, CallsFailUntilLoaded) {
 }
 
 } // namespace
+
+#include "net/TSystemResolver.h"
+
+#include <arpa/inet.h>
+
+namespace {
+
+// Only names the machine answers itself: nothing leaves the host.
+TEST(TSystemResolver, ResolvesTheLocalHost) {
+    TSystemResolver resolver;
+    for (const char* name : {"localhost", "127.0.0.1"}) {
+        quint32 address = 0;
+        EXPECT_EQ(resolver.ResolveHost(name, &address), 0) << name;
+        EXPECT_EQ(address, inet_addr("127.0.0.1")) << name;
+    }
+}
+
+} // namespace

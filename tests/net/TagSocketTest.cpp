@@ -20,15 +20,15 @@ protected:
         socket.SetService("http");
         socket.SetDefaultPort(81);
         socket.SetTimeOut(10);
-        socket.OnOpen = [this](TagSocket*) { events << "Open"; };
-        socket.OnHostFound = [this](TagSocket*) { events << "HostFound"; };
-        socket.OnServiceFound = [this](TagSocket*) { events << "ServiceFound"; };
-        socket.OnConnected = [this](TagSocket*) { events << "Connected"; };
-        socket.OnClosing = [this](TagSocket*) { events << "Closing"; };
-        socket.OnClosed = [this](TagSocket*) { events << "Closed"; };
-        socket.OnCancel = [this](TagSocket*) { events << "Cancel"; };
+        socket.OnOpen = [this](TagSocket*) { Log("Open"); };
+        socket.OnHostFound = [this](TagSocket*) { Log("HostFound"); };
+        socket.OnServiceFound = [this](TagSocket*) { Log("ServiceFound"); };
+        socket.OnConnected = [this](TagSocket*) { Log("Connected"); };
+        socket.OnClosing = [this](TagSocket*) { Log("Closing"); };
+        socket.OnClosed = [this](TagSocket*) { Log("Closed"); };
+        socket.OnCancel = [this](TagSocket*) { Log("Cancel"); };
         socket.OnError = [this](TagSocket* s, QString& msg) {
-            events << "Error:" + msg;
+            Log("Error:" + msg);
             socketOpenAtError = s->HasSocket();
         };
     }
@@ -53,10 +53,17 @@ protected:
         return {};
     }
 
+    // Cancel fires its event on the canceling thread.
+    void Log(const QString& event) {
+        std::lock_guard lock(eventsMutex);
+        events << event;
+    }
+
     TagWinsock winsock;
     std::shared_ptr<FakeResolver> resolver;
     TestHttpServer server;
     TagSocket socket;
+    std::mutex eventsMutex;
     QStringList events;
     bool socketOpenAtError = false;
 };
