@@ -138,6 +138,7 @@ ZipAddJob::ZipAddJob(TXceedZip& zip, int mode) : zip_(zip), mode_(mode) {
     base_ = zip_.baseDirectory();
     if (!zip_.ZipFileName.isEmpty())
         archivePath_ = QFileInfo(zip_.archivePath()).canonicalFilePath();
+    archiveName_ = QFileInfo(archivePath_).fileName();
     for (const QString& ext : zip_.StoredExtensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QString e = ext.trimmed().toLower();
         if (!e.isEmpty() && !e.startsWith(QLatin1Char('.')))
@@ -171,7 +172,8 @@ QString ZipAddJob::entryNameFor(const QString& path) const {
 
 void ZipAddJob::consider(const QString& path, bool named) {
     const QFileInfo info(path);
-    if (!archivePath_.isEmpty() && info.canonicalFilePath() == archivePath_)
+    if (!archivePath_.isEmpty() && info.fileName() == archiveName_ &&
+        info.canonicalFilePath() == archivePath_)
         return; // an archive is never packed into itself
     if (!info.isFile() || !info.isReadable()) {
         skip(path);

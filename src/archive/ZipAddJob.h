@@ -42,7 +42,8 @@ private:
     TXceedZip& zip_;
     int mode_;
     QString base_;
-    QString archivePath_;
+    QString archivePath_; // canonical, empty while the archive does not exist
+    QString archiveName_;
     bool relativeName_ = false;
     bool repeated_ = false;
     bool sourceFailed_ = false;

@@ -246,6 +246,10 @@ int ZipExtractJob::run() {
             skip(stats.FileName, TXcdSkipReason::SymbolicLink);
             continue;
         }
+        if (stats.Encrypted) {
+            skip(stats.FileName, TXcdSkipReason::Encrypted);
+            continue;
+        }
         const bool folderEntry = stats.FileName.endsWith(QLatin1Char('/'));
         if (folderEntry && !zip_.UsePaths)
             continue;

@@ -54,6 +54,7 @@ enum class TXcdSkipReason {
     UnsafeName,   // the entry's name would lead outside the target folder
     SymbolicLink, // links are never created by extraction
     Unreadable,   // a source file could not be read
+    Encrypted,    // the entry needs a password, which the component does not take
 };
 
 struct TXcdSkipping {

@@ -234,6 +234,22 @@ TEST_F(ZipExtractTest, HighlyCompressibleRealFilesStillExtract) {
     EXPECT_EQ(QFileInfo(path("target/zeros.bin")).size(), 8 << 20);
 }
 
+TEST_F(ZipExtractTest, EncryptedEntriesAreSkippedAndTheRestExtracted) {
+    craftZip(archive, {{"secret.txt", "hidden"}, {"open.txt", "visible"}});
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    ASSERT_NE(za, nullptr);
+    ASSERT_EQ(zip_file_set_encryption(za, 0, ZIP_EM_AES_256, "password"), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    EXPECT_TRUE(zip.EntryStats(0).Encrypted);
+    QList<TXcdSkipReason> reasons;
+    zip.OnSkippingFile = [&](TXceedZip&, const TXcdSkipping& s) { reasons.append(s.Reason); };
+    zip.FilesToProcess = {"*.*"};
+    EXPECT_EQ(zip.ExtractFiles(0), ZipResult::SkippedFiles);
+    EXPECT_EQ(reasons, QList<TXcdSkipReason>({TXcdSkipReason::Encrypted}));
+    EXPECT_EQ(filesBelow(path("target")), QStringList({"open.txt"}));
+}
+
 TEST_F(ZipExtractTest, AbortStopsWithoutLeavingPartFiles) {
     craftZip(archive, {{"one.bin", QByteArray(300000, '1')}, {"two.bin", QByteArray(300000, '2')}});
     zip.OnExtracting = [](TXceedZip& sender, const TXcdFileStats& s) {
