@@ -180,6 +180,25 @@ void TaskList::LoadActiveTasks() {
     }
 }
 
+void TaskList::ReloadActiveTasks() {
+    ActiveTaskList& list = app_.ActiveTasks;
+    const QStringList paths = list.readFile();
+    list.clear();
+    for (const QString& path : paths) {
+        if (list.contains(path) || !QFileInfo::exists(path))
+            continue;
+        const bool known = tasks_.contains(Key(path));
+        TTKTask* task = Obtain(path);
+        if (known && !(runControl_ && runControl_->RunningTask() == task))
+            task->Load();
+        list.append(path, task);
+    }
+    if (ShowingActiveTasks())
+        ShowActiveTasks();
+    else
+        FreeUnused();
+}
+
 void TaskList::ListCategoryTasks() {
     rows_.clear();
     const QString folder = CategoryFolder();

@@ -72,6 +72,9 @@ public:
     // Reads "ActiveTasks.lst": one task object per path, in order; tasks found unfinished become
     // Incomplete and leave the list; paths whose file is gone leave it too.
     void LoadActiveTasks();
+    // Reads "ActiveTasks.lst" again, as another program may have changed it: the list in memory
+    // becomes the file's, and every task on it that is not running is read from its file again.
+    void ReloadActiveTasks();
     // Rows for the task files of CategoryFolder(), in name order.
     void ListCategoryTasks();
     // Rows for the tasks on the active task list.
