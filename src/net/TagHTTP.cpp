@@ -191,8 +191,8 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
 
 int TagHTTP::ReadHeader() {
     headers_.Clear();
-    LineBudgetReset reset([this] { SetLineBudget(-1); });
-    SetLineBudget(headerLimit_);
+    LineBudgetReset reset([this] { SetLineBudget(-1, 0); });
+    SetLineBudget(headerLimit_, SocketCode::HeaderTooLarge);
     QByteArray text;
     do {
         ReadLine(text);
@@ -225,16 +225,16 @@ void TagHTTP::ReadReplyBody(int status) {
 
 void TagHTTP::ReadChunkedBody() {
     LineBudgetReset reset([this] {
-        SetLineBudget(-1);
+        SetLineBudget(-1, 0);
         SetProgressBase(0, true);
     });
     qint64 total = 0;
     QByteArray line;
     for (;;) {
-        SetLineBudget(kMaxChunkLine);
+        SetLineBudget(kMaxChunkLine, SocketCode::BadChunk);
         ReadLine(line);
         if (line.isEmpty()) {
-            SetLineBudget(kMaxChunkLine);
+            SetLineBudget(kMaxChunkLine, SocketCode::BadChunk);
             ReadLine(line);
         }
         const qint64 size = ChunkSizeOf(line);

@@ -100,9 +100,12 @@ public:
     bool HasSocket() const;
 
 protected:
-    // The bytes ReadLine may still consume before it fails with "Reply header too large"
-    // (-1: no limit). Guards against a reply whose header never ends.
-    void SetLineBudget(qint64 bytes) { lineBudget_ = bytes; }
+    // The bytes ReadLine may still consume before it fails with the socket error `code` (-1: no
+    // limit). Guards against a reply whose header or chunk-size line never ends.
+    void SetLineBudget(qint64 bytes, int code) {
+        lineBudget_ = bytes;
+        lineBudgetCode_ = code;
+    }
     // Progress of a body read in several parts: Transferred counts from `base`, and the percentage
     // is -1 when the parts do not know the whole length.
     void SetProgressBase(qint64 base, bool lengthKnown) {
@@ -179,6 +182,7 @@ private:
     QByteArray rx_;
     qint64 rxPos_ = 0;
     qint64 lineBudget_ = -1;
+    int lineBudgetCode_ = 0;
     qint64 progressBase_ = 0;
     bool progressLengthKnown_ = true;
 

@@ -178,7 +178,7 @@ int TagSocket::ReadLine(QByteArray& line) {
         while (rxPos_ < rx_.size()) {
             const char c = rx_[rxPos_++];
             if (lineBudget_ >= 0 && --lineBudget_ < 0)
-                RaiseSocketError(SocketCode::HeaderTooLarge);
+                RaiseSocketError(lineBudgetCode_);
             if (c == '\n') {
                 gotLineFeed = true;
                 break;

@@ -299,6 +299,37 @@ TEST_F(HttpTest, CutOrMalformedBodiesAreIncomplete) {
     }
 }
 
+TEST_F(HttpTest, ChunkedProgressCountsTheWholeBody) {
+    TestHttpReply reply;
+    reply.body = TestHttpServer::PatternBytes(0, 50000);
+    reply.chunkSize = 7000;
+    server.route("/c", reply);
+    http.SetURL(server.url("/c"));
+    QList<std::pair<int, qint64>> progress;
+    http.OnProgress = [&](TagSocket*, int perc, qint64 transferred) { progress.append({perc, transferred}); };
+    EXPECT_EQ(http.Get(), 200);
+    ASSERT_FALSE(progress.isEmpty());
+    // Sending reports first; then every chunk goes on from the bytes before it, length unknown.
+    qsizetype i = progress.indexOf(std::pair<int, qint64>{0, 0});
+    ASSERT_GE(i, 0);
+    qint64 last = 0;
+    for (++i; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i].second, last);
+        last = progress[i].second;
+        // 0 where a chunk starts, otherwise unknown: a chunk's size is no percentage of the body.
+        EXPECT_TRUE(progress[i].first == -1 || progress[i].first == 0) << progress[i].first;
+    }
+    EXPECT_EQ(last, 50000);
+}
+
+TEST_F(HttpTest, EndlessChunkSizeLineIsMalformed) {
+    TestHttpReply reply;
+    reply.raw = "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray(100000, '1');
+    server.route("/c", reply);
+    http.SetURL(server.url("/c"));
+    EXPECT_EQ(ErrorOf([&] { http.Get(); }), "Malformed chunked body");
+}
+
 TEST_F(HttpTest, HeadLeavesTheBodyAlone) {
     TestHttpReply reply;
     reply.body = "first body";
