@@ -18,7 +18,13 @@ TaskList::TaskList(TTKApp& app, RunControl* runControl, QObject* parent)
     : QObject(parent), app_(app), runControl_(runControl),
       display_(DateTimeDisplay::fromLocale(QLocale::system())), trash_(&TrashCan::MoveToTrash),
       category_(app.LastCategory) {
-    queueProbe_ = [](TTKTask& task) { return QFileInfo(QueueFilePath(task)).size() > 0; };
+    // An empty queue in memory is read from the queue file first: a task that ran before has
+    // items there.
+    queueProbe_ = [](TTKTask& task) {
+        if (task.Queue.Count() == 0)
+            task.Queue.LoadQueueFile();
+        return task.Queue.Count() > 0;
+    };
     connect(&ticker_, &QTimer::timeout, this, &TaskList::ScheduleTick);
 }
 

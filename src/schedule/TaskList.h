@@ -35,7 +35,8 @@ public:
 
     // Moves one file to the trash; false (with a message in `error`) when it could not.
     using TrashFunction = std::function<bool(const QString& path, QString* error)>;
-    // True when the task's download queue holds items (the task ran before); may load it.
+    // True when the task's download queue holds items (the task ran before); may load it. By
+    // default the queue is loaded from its file when it is empty in memory.
     using QueueProbe = std::function<bool(TTKTask& task)>;
     // Asks how to run a task that ran before; nullopt is Cancel.
     using RunModeChooser = std::function<std::optional<RunTaskSummary::Choice>(const RunTaskSummary&)>;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/RunControl.h"
+#include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
+#include "engine/TaskQueue.h"
 #include "schedule/TaskList.h"
 
 #include "EngineFixture.h"
@@ -63,6 +65,20 @@ protected:
         task.NextRun = nextRun;
         task.Save();
         return task.FilePath;
+    }
+
+    // Gives a task file a queue file with its start page, as a run leaves it.
+    void WriteQueue(const QString& taskPath) {
+        TTKTask task(app());
+        task.FilePath = taskPath;
+        task.Load();
+        auto item = std::make_unique<TTKQItem>();
+        item->URL = task.URL;
+        item->FileType = "HTML";
+        item->State = qsSaved;
+        item->Mark = qmDownload;
+        ASSERT_NE(task.Queue.AddItem(std::move(item)), nullptr);
+        ASSERT_TRUE(task.Queue.SaveQueue());
     }
 
     TaskList& Open() {

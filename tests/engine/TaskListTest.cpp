@@ -150,10 +150,7 @@ TEST_F(TaskListTest, DeletingSelectedTasksMovesTheirFilesToTheTrash) {
     const QString b = WriteTask("B", "General", tsScheduled, "Now");
     const QString c = WriteTask("C");
     WriteTask("D");
-    QFile queue(app().TasksFolder + "General/B.dwn");
-    ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
-    queue.write("http://127.0.0.1/B/\n\xb6\n");
-    queue.close();
+    WriteQueue(b);
     Open();
     TTKTask* first = list->TaskAt(0);
     app().CurrentTask = first;
@@ -220,10 +217,7 @@ TEST_F(TaskListTest, RenamingKeepsTheOldNameWhenTheNewOneIsRefused) {
 TEST_F(TaskListTest, RunScheduleAndUnscheduleChangeTheTaskAndItsRow) {
     WriteTask("Fresh");
     const QString ran = WriteTask("Ran", "General", tsStopped);
-    QFile queue(app().TasksFolder + "General/Ran.dwn");
-    ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
-    queue.write("http://127.0.0.1/Ran/\n\xb6\n");
-    queue.close();
+    WriteQueue(ran);
     Open();
     TTKTask* fresh = list->TaskAt(0);
     TTKTask* again = list->TaskAt(1);
