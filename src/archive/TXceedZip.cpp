@@ -11,20 +11,32 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
-
-// Clears the abort flag and the names around every operation, whichever way it ends.
-class OperationScope {
+// Clears the abort flag and the names around every operation, whichever way it ends, and marks
+// the component busy meanwhile. Events are processed while an operation runs, so a handler may try
+// to start another one: that one is refused and leaves the running operation's state alone.
+class TXceedZipOperation {
 public:
-    explicit OperationScope(TXceedZip& zip) : zip_(zip) { zip_.Abort = false; }
-    ~OperationScope() {
-        zip_.FilesToProcess.clear();
+    explicit TXceedZipOperation(TXceedZip& zip) : zip_(zip), nested_(zip.running_) {
+        if (nested_)
+            return;
+        zip_.running_ = true;
         zip_.Abort = false;
     }
+    ~TXceedZipOperation() {
+        if (nested_)
+            return;
+        zip_.FilesToProcess.clear();
+        zip_.Abort = false;
+        zip_.running_ = false;
+    }
+    bool nested() const { return nested_; }
 
 private:
     TXceedZip& zip_;
+    bool nested_;
 };
+
+namespace {
 
 // An archive without entries: only the end-of-central-directory record.
 bool WriteEmptyArchive(const QString& path) {
@@ -58,17 +70,23 @@ QString TXceedZip::archivePath() const {
 }
 
 int TXceedZip::AddFiles(int mode) {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
+    if (scope.nested())
+        return ZipResult::Busy;
     return ZipAddJob(*this, mode).run();
 }
 
 int TXceedZip::ExtractFiles(int mode) {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
+    if (scope.nested())
+        return ZipResult::Busy;
     return ZipExtractJob(*this, mode).run();
 }
 
 int TXceedZip::ListFiles() {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
+    if (scope.nested())
+        return ZipResult::Busy;
     ZipHandle archive;
     if (int result = archive.open(archivePath(), false))
         return result;
@@ -92,7 +110,7 @@ int TXceedZip::ListFiles() {
 }
 
 int TXceedZip::EntryCount() {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
     ZipHandle archive;
     if (archive.open(archivePath(), false) != ZipResult::Success)
         return 0;
@@ -100,7 +118,7 @@ int TXceedZip::EntryCount() {
 }
 
 TXcdFileStats TXceedZip::EntryStats(int index) {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
     ZipHandle archive;
     if (index < 0 || archive.open(archivePath(), false) != ZipResult::Success ||
         index >= archive.entryCount())
@@ -109,7 +127,9 @@ TXcdFileStats TXceedZip::EntryStats(int index) {
 }
 
 int TXceedZip::DeleteFiles() {
-    OperationScope scope(*this);
+    TXceedZipOperation scope(*this);
+    if (scope.nested())
+        return ZipResult::Busy;
     ZipHandle archive;
     if (ZipFileName.isEmpty() || !QFileInfo::exists(archivePath()))
         return ZipResult::MissingArchive;

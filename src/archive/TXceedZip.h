@@ -70,6 +70,8 @@ public:
     // Mode 0 extracts, 1 freshens (only files that exist and are older than their entry), 2
     // updates (freshens and extracts new files), into `ExtractDirectory`.
     int ExtractFiles(int mode = 0);
+    // An operation started from an event handler while another runs returns ZipResult::Busy.
+
     // Raises OnListing for every entry matching the names, in archive order.
     int ListFiles();
     // Entries in the archive; 0 when it cannot be read.
@@ -85,5 +87,7 @@ public:
     QString archivePath() const;
 
 private:
+    friend class TXceedZipOperation;
     QElapsedTimer pumpTimer_;
+    bool running_ = false;
 };

@@ -244,6 +244,25 @@ TEST_F(ZipAddTest, AnAbortArrivingThroughTheEventLoopStopsTheOperation) {
     EXPECT_FALSE(QFile::exists(archive));
 }
 
+// An event handler that starts another operation is refused without disturbing the running one.
+TEST_F(ZipAddTest, AnOperationStartedFromAnEventIsRefused) {
+    writeFile("src/one.htm", "1");
+    writeFile("src/two.htm", "2");
+    QList<int> nested;
+    zip.OnAdding = [&](TXceedZip& sender, const TXcdFileStats&) {
+        sender.FilesToProcess = {"*.*"};
+        nested.append(sender.ListFiles());
+        nested.append(sender.DeleteFiles());
+    };
+    zip.FilesToProcess = {"one.htm", "two.htm"};
+    EXPECT_EQ(zip.AddFiles(0), ZipResult::Success);
+    EXPECT_EQ(nested, QList<int>({ZipResult::Busy, ZipResult::Busy, ZipResult::Busy, ZipResult::Busy}));
+    EXPECT_EQ(entriesOf(archive).keys(), QStringList({"one.htm", "two.htm"}));
+    EXPECT_TRUE(zip.FilesToProcess.isEmpty());
+    zip.FilesToProcess = {"*.*"};
+    EXPECT_EQ(zip.ListFiles(), ZipResult::Success);
+}
+
 TEST_F(ZipAddTest, ProgressEndsAtTheFileSize) {
     writeFile("src/big.bin", QByteArray(600000, 'z'));
     QList<TXcdFileStats> progress;
