@@ -69,9 +69,19 @@ void BM_DownloadChunkedToFile(benchmark::State& state) {
 }
 
 // The large file case runs first, before the memory cases raise the peak.
-BENCHMARK(BM_DownloadToFile)->Arg(256 << 20)->Arg(8 << 20)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DownloadToMemory)->Arg(64 << 10)->Arg(8 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DownloadChunkedToFile)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadToFile)
+    ->Arg(256 << 20)
+    ->Arg(8 << 20)
+    ->Arg(64 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DownloadToMemory)
+    ->Arg(64 << 10)
+    ->Arg(8 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DownloadChunkedToFile)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
