@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 class MessageSink;
 
@@ -61,6 +62,11 @@ public:
     // Whether the last GET received its whole body.
     bool BodyComplete() const { return bodyComplete_; }
 
+    // The transfer's finished mark: 0 while a transfer thread works with this client, 1 once it
+    // has ended (whatever the outcome); written by that thread, read by the dispatcher.
+    int Finished() const { return finished_; }
+    void SetFinished(int mark) { finished_ = mark; }
+
     int Get() { return Request("GET", nullptr, true); }
     int Head() { return Request("HEAD", nullptr, false); }
     int Get(const QByteArray& userName, const QByteArray& password);
@@ -93,4 +99,5 @@ private:
     QByteArray path_;
     qint64 headerLimit_ = kDefaultHeaderLimit;
     bool bodyComplete_ = false;
+    std::atomic<int> finished_{1};
 };
