@@ -99,5 +99,5 @@ private:
     QByteArray path_;
     qint64 headerLimit_ = kDefaultHeaderLimit;
     bool bodyComplete_ = false;
-    std::atomic<int> finished_{1};
+    std::atomic<int> finished_{0};
 };
