@@ -1,5 +1,7 @@
 #include "engine/QueueFile.h"
 
+#include <cstring>
+
 namespace QueueFile {
 
 QByteArray Field(const QByteArray& dataLine, int column) {
@@ -61,14 +63,30 @@ QByteArray CleanResult(const QByteArray& text) {
     return from == 0 && to == clean.size() ? clean : clean.mid(from, to - from);
 }
 
-bool ParseInteger(const QByteArray& text, qint64& value) {
+void SplitFields(const QByteArray& dataLine, FieldViews& fields) {
+    const char* data = dataLine.constData();
+    const qsizetype size = dataLine.size();
+    qsizetype start = 0;
+    for (int c = 0; c < kFieldCount; ++c) {
+        if (start > size) {
+            fields[std::size_t(c)] = QByteArrayView();
+            continue;
+        }
+        const void* found = std::memchr(data + start, kSeparator, std::size_t(size - start));
+        const qsizetype end = found ? static_cast<const char*>(found) - data : size;
+        fields[std::size_t(c)] = QByteArrayView(data + start, end - start);
+        start = end + 1;
+    }
+}
+
+bool ParseInteger(QByteArrayView text, qint64& value) {
     bool ok = false;
-    value = text.trimmed().toLongLong(&ok, 10);
+    value = text.toLongLong(&ok, 10);
     return ok;
 }
 
-QString NotAnInteger(const QByteArray& text) {
-    return QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text));
+QString NotAnInteger(QByteArrayView text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(QLatin1StringView(text));
 }
 
 namespace {
@@ -86,8 +104,10 @@ bool CheckDataLine(const QByteArray& data, int lineNumber, ParseError& error) {
         {colMark, true, 255},
         {colSize, true, 0x7fffffffffffffffLL},
     };
+    FieldViews fields;
+    SplitFields(data, fields);
     for (const Check& check : checks) {
-        const QByteArray text = Field(data, check.column);
+        const QByteArrayView text = fields[std::size_t(check.column)];
         if (check.emptyAllowed && text.isEmpty())
             continue;
         qint64 value = 0;
@@ -98,7 +118,7 @@ bool CheckDataLine(const QByteArray& data, int lineNumber, ParseError& error) {
         }
         if (value < 0 || value > check.max) {
             error.line = lineNumber;
-            error.text = QStringLiteral("'%1' is out of range").arg(QString::fromLatin1(text));
+            error.text = QStringLiteral("'%1' is out of range").arg(QLatin1StringView(text));
             return false;
         }
     }

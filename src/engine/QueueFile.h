@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,10 @@ enum Column : int {
 // Field `column` of a data line: the text between the column-th and the next separator (field 0
 // is the text before the first). A missing field is empty.
 QByteArray Field(const QByteArray& dataLine, int column);
+using FieldViews = std::array<QByteArrayView, kFieldCount>;
+// All fields of a data line at once, as views into it (missing fields are empty).
+void SplitFields(const QByteArray& dataLine, FieldViews& fields);
+
 // The data line with field `column` replaced (missing fields before it are added empty).
 QByteArray WithField(const QByteArray& dataLine, int column, const QByteArray& text);
 
@@ -42,9 +48,9 @@ QByteArray CleanField(const QByteArray& text);
 QByteArray CleanResult(const QByteArray& text);
 
 // Reads a decimal integer column. Blanks around the digits are allowed.
-bool ParseInteger(const QByteArray& text, qint64& value);
+bool ParseInteger(QByteArrayView text, qint64& value);
 // The file's message for a column that is not a number.
-QString NotAnInteger(const QByteArray& text);
+QString NotAnInteger(QByteArrayView text);
 
 using Lines = std::vector<std::pair<QByteArray, QByteArray>>; // (address line, data line)
 

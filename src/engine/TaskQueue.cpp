@@ -276,11 +276,13 @@ bool TaskQueue::LoadQueueFile() {
     return true;
 }
 
-QString TaskQueue::InternFileType(const QByteArray& name) {
-    auto it = fileTypes_.constFind(name);
-    if (it == fileTypes_.constEnd())
-        it = fileTypes_.insert(name, QString::fromLatin1(name));
-    return it.value();
+QString TaskQueue::InternFileType(QByteArrayView name) {
+    // A queue knows a handful of groups: a short list beats hashing here.
+    for (const auto& [bytes, text] : fileTypes_)
+        if (bytes == name)
+            return text;
+    fileTypes_.emplace_back(name.toByteArray(), QString::fromLatin1(name));
+    return fileTypes_.back().second;
 }
 
 bool TaskQueue::OpenQueue() {
@@ -324,19 +326,23 @@ bool TaskQueue::OpenQueue() {
                     continue; // already open
                 using namespace QueueFile;
                 QByteArray& data = lines_[std::size_t(n)].second;
+                FieldViews fields;
+                SplitFields(data, fields);
+                auto number = [&](int column, qint64 empty) {
+                    const QByteArrayView text = fields[std::size_t(column)];
+                    qint64 value = empty;
+                    if (!text.isEmpty())
+                        ParseInteger(text, value); // checked when the file was loaded
+                    return value;
+                };
                 auto item = std::make_unique<TTKQItem>();
                 item->Task = &task_;
                 item->Index = 2 * n;
-                qint64 value = 0;
-                ParseInteger(Field(data, colState), value);
-                item->State = quint8(value);
-                item->FileType = InternFileType(Field(data, colFileType));
-                const QByteArray mark = Field(data, colMark);
-                item->Mark = mark.isEmpty() ? quint8(qmDownload) : (ParseInteger(mark, value), quint8(value));
-                ParseInteger(Field(data, colLevel), value);
-                item->Level = int(value);
-                const QByteArray size = Field(data, colSize);
-                item->Size = size.isEmpty() ? 0 : (ParseInteger(size, value), value);
+                item->State = quint8(number(colState, 0));
+                item->FileType = InternFileType(fields[colFileType]);
+                item->Mark = quint8(number(colMark, qmDownload));
+                item->Level = int(number(colLevel, 0));
+                item->Size = number(colSize, 0);
                 if (item->State == qsDownloading || item->State == qsUpdating) {
                     // Cut off when the program ended: waiting again, on disk as well.
                     item->State = qsNone;

@@ -5,7 +5,6 @@
 #include "engine/TTKQItem.h"
 #include "engine/UrlIndex.h"
 
-#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -132,7 +131,7 @@ private:
     // Puts item n into the selection sets its state, mark and group call for. Caller holds the lock.
     void ReindexLocked(int number);
     QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored) const;
-    QString InternFileType(const QByteArray& name);
+    QString InternFileType(QByteArrayView name);
     void EmitStatus(const QString& text, int position, int maximum);
     void Report(const QString& error);
     // Item state changes of a run preparation, with one status refresh at the end.
@@ -147,7 +146,7 @@ private:
     ItemNumberSet resources_; // NextResource candidates
     ItemNumberSet saved_;     // PageAwaitingParse candidates
     std::deque<ArchiveEntry> archive_;
-    QHash<QByteArray, QString> fileTypes_; // one shared copy of each group name
+    std::vector<std::pair<QByteArray, QString>> fileTypes_; // one shared copy of each group name
 
     std::atomic<bool> dirty_ = false;
     std::atomic<int> saveCounter_ = 0;

@@ -1,0 +1,168 @@
+// Times the download queue of a task at the size of a large site: opening a generated queue file
+// (with the address index), selecting work when the only waiting item is the last one, looking
+// addresses up, saving, and the memory the open queue takes.
+//
+//   queue_bench [items=100000]
+
+#include "engine/EngineContext.h"
+#include "engine/TTKApp.h"
+#include "engine/TTKTask.h"
+#include "platform/MessageSink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Timer = std::chrono::steady_clock;
+
+double Ms(Timer::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double StatusMB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return 0;
+}
+
+// A queue as a finished run leaves it: every item parsed or saved, pages and resources mixed,
+// realistic address, referrer and title lengths.
+QByteArray GenerateQueue(int count) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(count) * 230);
+    const char sep = '\xB6';
+    for (int i = 0; i < count; ++i) {
+        const bool page = i % 4 == 0;
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray folder =
+            "section" + QByteArray::number(i % 97) + "/topic" + QByteArray::number(i % 1013);
+        bytes += "http://www.example-site.test/" + folder + "/item" + n + (page ? ".html" : ".jpg") + "\r\n";
+        const QList<QByteArray> fields = {page ? "10" : "5",
+                                          "200 OK",
+                                          page ? "HTML" : "Images",
+                                          "",
+                                          QByteArray::number(1 + i % 6),
+                                          "http://www.example-site.test/" + folder + "/index.html",
+                                          "Sat, 12 Dec 2026 10:00:00 GMT",
+                                          "1",
+                                          page ? "A page title of ordinary length " + n : QByteArray(),
+                                          QByteArray::number(1000 + i % 50000),
+                                          ""};
+        for (const QByteArray& f : fields)
+            bytes += f + sep;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir root;
+    ConsoleMessageSink messages;
+    EngineContext::Options options;
+    options.folders = AppFolders::under(root.path());
+    options.messages = &messages;
+    EngineContext engine(options);
+    TTKApp& app = engine.app();
+
+    TTKTask task(app);
+    task.TaskName = "Large";
+    task.FilePath = app.TasksFolder + "General/Large.tkt";
+    QDir().mkpath(app.TasksFolder + "General");
+    {
+        QFile file(app.TasksFolder + "General/Large.dwn");
+        file.open(QIODevice::WriteOnly);
+        file.write(GenerateQueue(count));
+    }
+    const double rssBefore = StatusMB("VmRSS");
+
+    auto t0 = Timer::now();
+    if (!task.Queue.OpenQueue())
+        return 1;
+    const double openMs = Ms(Timer::now() - t0);
+    const double rssOpen = StatusMB("VmRSS");
+
+    // Every item is finished (pages parsed, resources saved). Make the last page and the last
+    // resource the only ones waiting, then time single selections.
+    TTKQItem* lastPage = nullptr;
+    TTKQItem* lastResource = nullptr;
+    for (int n = count - 1; n >= 0 && (!lastPage || !lastResource); --n) {
+        TTKQItem* item = task.Queue.Item(n);
+        if (item->IsPage() && !lastPage)
+            lastPage = item;
+        else if (!item->IsPage() && !lastResource)
+            lastResource = item;
+    }
+    t0 = Timer::now();
+    TTKQItem* awaiting = task.Queue.PageAwaitingParse(); // the first saved resource is no page
+    const double parseMs = Ms(Timer::now() - t0);
+    task.Queue.SetState(lastPage, qsNone);
+    task.Queue.SetState(lastResource, qsNone);
+
+    t0 = Timer::now();
+    TTKQItem* page = task.Queue.NextPage();
+    const double pageMs = Ms(Timer::now() - t0);
+    t0 = Timer::now();
+    TTKQItem* resource = task.Queue.NextResource();
+    const double resourceMs = Ms(Timer::now() - t0);
+    if (page != lastPage || resource != lastResource || awaiting != nullptr) {
+        std::fprintf(stderr, "wrong selection\n");
+        return 1;
+    }
+    // A dispatcher step: take the item, start it, select again.
+    constexpr int kRounds = 10000;
+    t0 = Timer::now();
+    for (int i = 0; i < kRounds; ++i) {
+        TTKQItem* item = task.Queue.NextResource();
+        task.Queue.SetState(item, qsDownloading);
+        task.Queue.SetState(item, qsNone);
+    }
+    const double stepUs = Ms(Timer::now() - t0) * 1000 / kRounds;
+
+    t0 = Timer::now();
+    int hits = 0;
+    for (int i = 0; i < kRounds; ++i)
+        hits += task.Queue.HasURL("HTTP://WWW.EXAMPLE-SITE.TEST/SECTION" + QByteArray::number(i % 97) +
+                                  "/TOPIC" + QByteArray::number(i % 1013) + "/ITEM" + QByteArray::number(i) +
+                                  (i % 4 == 0 ? ".HTML" : ".JPG"));
+    const double lookupUs = Ms(Timer::now() - t0) * 1000 / kRounds;
+    if (hits != kRounds) {
+        std::fprintf(stderr, "address index missed %d addresses\n", kRounds - hits);
+        return 1;
+    }
+
+    t0 = Timer::now();
+    if (!task.Queue.SaveQueue())
+        return 1;
+    const double saveMs = Ms(Timer::now() - t0);
+
+    std::printf("items                         %d\n", count);
+    std::printf("OpenQueue (with address index) %.0f ms\n", openMs);
+    std::printf("NextPage, only the last waits  %.4f ms\n", pageMs);
+    std::printf("NextResource, only the last    %.4f ms\n", resourceMs);
+    std::printf("PageAwaitingParse, none        %.4f ms\n", parseMs);
+    std::printf("select + two state changes     %.2f us\n", stepUs);
+    std::printf("address look-up, any case      %.2f us\n", lookupUs);
+    std::printf("SaveQueue                      %.0f ms\n", saveMs);
+    std::printf("resident memory before open    %.1f MB\n", rssBefore);
+    std::printf("resident memory, queue open    %.1f MB (queue: %.1f MB)\n", rssOpen, rssOpen - rssBefore);
+    std::printf("peak resident memory           %.1f MB\n", StatusMB("VmHWM"));
+    return 0;
+}
