@@ -436,6 +436,12 @@ QString TaskList::CopyLocalStartURL(const TTKTask& task) {
     return WithTrailingSlash(task.Destination) + LocalLocation::OfURL(task.URL).RelativePath();
 }
 
+QString TaskList::OfflineStartPath(const TTKTask& task) const {
+    if (task.IntranetMode)
+        return CopyLocalStartURL(task);
+    return app_.GetTempFolder() + LocalLocation::OfURL(task.URL).RelativePath();
+}
+
 QString TaskList::QueueFilePath(const TTKTask& task) {
     return QFileInfo(task.FilePath).absolutePath() + "/" + task.TaskName + ".dwn";
 }

@@ -133,6 +133,10 @@ public:
     static QString CopyStartURL(const TTKTask& task);
     static QString CopyLocalStartURL(const TTKTask& task);
 
+    // Where Browse finds the saved start page: below the intranet folder for a Personal
+    // Intranet task, below the temporary folder (where the archive is extracted) for a zip task.
+    QString OfflineStartPath(const TTKTask& task) const;
+
     // The queue file of a task: its folder, its name, ".dwn".
     static QString QueueFilePath(const TTKTask& task);
 

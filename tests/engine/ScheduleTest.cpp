@@ -318,3 +318,15 @@ TEST_F(ScheduleTaskTest, AnUnreadableIntervalLeavesTheTaskAsItWas) {
     EXPECT_EQ(Moment(task->NextRun), At(12, 1, 8, 0));
     EXPECT_FALSE(QFile::exists(task->FilePath));
 }
+
+TEST(ScheduleDisplay, LocaleTimesKeepTheSecondsAndDropTheZone) {
+    const TDateTime moment = ToTDateTime(QDateTime(QDate(2026, 12, 24), QTime(13, 5, 9)));
+    EXPECT_EQ(DateTimeDisplay::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)).Time(moment),
+              "1:05:09 PM");
+    EXPECT_EQ(DateTimeDisplay::fromLocale(QLocale(QLocale::German, QLocale::Germany)).Time(moment),
+              "13:05:09");
+    EXPECT_EQ(DateTimeDisplay::fromLocale(QLocale(QLocale::German, QLocale::Germany)).Date(moment),
+              "24.12.26");
+    EXPECT_EQ(kDisplay.DateTime(moment), "12/24/2026 13:05:09");
+    EXPECT_EQ(kDisplay.DateTimeOrEmpty(0), "");
+}

@@ -139,6 +139,11 @@ TEST_F(TaskListRowsTest, HintAndCopiedAddresses) {
 
     EXPECT_EQ(TaskList::CopyStartURL(task), "http://127.0.0.1/docs/index.htm");
     EXPECT_EQ(TaskList::CopyLocalStartURL(task), "/data/My Intranet/127.0.0.1/docs/index.htm");
+    TaskList list(app(), nullptr);
+    EXPECT_EQ(list.OfflineStartPath(task), "/data/My Intranet/127.0.0.1/docs/index.htm");
+    task.IntranetMode = false;
+    task.Destination = app().GetDownloadsFolder() + "Site.zip";
+    EXPECT_EQ(list.OfflineStartPath(task), app().GetTempFolder() + "127.0.0.1/docs/index.htm");
 }
 
 // ---- the run-task dialog's figures ----------------------------------------------------------
