@@ -215,10 +215,16 @@ void TagHTTP::ReadReplyBody(int status) {
     } else if (!sink_->Reset()) {
         RaiseSocketError(SocketCode::SinkFailed);
     }
-    if (headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked"))
+    // These replies never carry a body, whatever their header says of a length (a "304" often
+    // repeats the length of the unchanged resource); waiting for it would make them incomplete.
+    const bool bodyless = (status >= 100 && status < 200) || status == 204 || status == 304;
+    if (bodyless) {
+        // nothing to read
+    } else if (headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked")) {
         ReadChunkedBody();
-    else
+    } else {
         ReadBody(*sink_, DecimalOf(headers_.FieldValue("Content-Length")));
+    }
     bodyComplete_ = true;
     sink_->Seek(0);
 }

@@ -253,6 +253,24 @@ TEST_F(HttpTest, CompleteBodies) {
         {"empty body", raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"), ""},
         {"header without its empty line", raw("HTTP/1.0 200 OK\r\nServer: x\r\n"), ""},
     };
+    auto stalled = [](QByteArray bytes) {
+        TestHttpReply r;
+        r.raw = std::move(bytes);
+        r.stallAfter = r.raw.size(); // the connection stays open: nothing more is read
+        return r;
+    };
+    const Case noBody[] = {
+        {"not modified with the resource's length",
+         stalled("HTTP/1.0 304 Not Modified\r\nContent-Length: 1234\r\n\r\n"), ""},
+        {"no content", stalled("HTTP/1.0 204 No Content\r\nContent-Length: 10\r\n\r\n"), ""},
+    };
+    for (const Case& c : noBody) {
+        server.route("/n", c.reply);
+        http.SetURL(server.url("/n"));
+        EXPECT_NE(http.Get(), 200) << c.name;
+        EXPECT_TRUE(http.BodyComplete()) << c.name;
+        EXPECT_TRUE(http.Body().isEmpty()) << c.name;
+    }
     for (const Case& c : cases) {
         server.route("/b", c.reply);
         http.SetURL(server.url("/b"));
