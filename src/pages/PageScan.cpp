@@ -137,9 +137,11 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
             }
         }
         if (progress_)
-            progress_(pass, counts);
+            progress_(pass, counts, false);
     } while (parser.HasMore());
     text = parser.Text();
+    if (progress_)
+        progress_(pass, counts, true);
     return counts;
 }
 

@@ -45,8 +45,10 @@ struct PassCounts {
 class PageScan {
 public:
     using QueueLink = std::function<bool(const FoundLink& link)>;
-    // After each step of a pass, with the counts of the pass so far.
-    using Progress = std::function<void(int pass, const PassCounts& counts)>;
+    // After each step of a pass, with the counts of the pass so far (the status line shows
+    // ParsingStatusText), and once more when the pass has ended, with `ended` set (the status
+    // line is cleared).
+    using Progress = std::function<void(int pass, const PassCounts& counts, bool ended)>;
 
     struct PassSpec {
         const char* Opener;

@@ -261,16 +261,16 @@ TEST_F(PageScanTest, ProgressAfterEveryStepAndStatusText) {
     QList<QString> status;
     PageScan scan(
         profile, groups, "http://host/a/", [](const FoundLink&) { return true; },
-        [&](int pass, const PassCounts& counts) {
+        [&](int pass, const PassCounts& counts, bool ended) {
             if (pass == 2)
-                status << PageScan::ParsingStatusText(counts);
+                status << (ended ? QString() : PageScan::ParsingStatusText(counts));
         });
     QByteArray text = "<a href=1.htm><a name=x><a href=\"#top\"><a href=2.htm>";
     scan.ExtractLinks(2, text, page, QByteArray());
     EXPECT_EQ(status,
               (QList<QString>{"Parsing... Links: 1  New Links: 1", "Parsing... Links: 1  New Links: 1",
                               "Parsing... Links: 1  New Links: 1", "Parsing... Links: 2  New Links: 2",
-                              "Parsing... Links: 2  New Links: 2"}));
+                              "Parsing... Links: 2  New Links: 2", ""}));
 }
 
 TEST_F(PageScanTest, ManyLinksAreAllRewritten) {

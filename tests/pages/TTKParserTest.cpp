@@ -34,6 +34,7 @@ TEST(TTKParserTags, TagNamesMatchAsPrefixesAfterSkippedCharacters) {
         const char* attr;
         Links expected;
     } cases[] = {
+        // A tag at the very start of the text counts like any other.
         {"<a href=page.htm>", "A", "HREF", {"page.htm"}},
         {"<ABBR href=x.htm>", "A", "HREF", {"x.htm"}},
         {"<AREA href=x.htm>", "A", "HREF", {"x.htm"}},
