@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
     t0 = Timer::now();
     for (int i = 0; i < kRounds; ++i) {
         TTKQItem* item = task.Queue.NextResource();
+        if (item != lastResource)
+            return 1;
         task.Queue.SetState(item, qsDownloading);
         task.Queue.SetState(item, qsNone);
     }
