@@ -67,7 +67,9 @@ public:
         int NewLinkCount = 0;
     };
 
-    // `startDirectory` is the directory of the task's first address.
+    // `startDirectory` is the directory of the task's first address. The profile and the groups
+    // are read while a page is scanned, on the scanning thread: they must not change meanwhile
+    // (give a copy of the task's profile).
     PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
              QueueLink queueLink, Progress progress = {});
 
@@ -77,8 +79,9 @@ public:
     PassCounts ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
                             const QByteArray& pageBase) const;
 
-    // Removes the first tag named BASE... that has an HREF value and gives the directory it
-    // declares, or empty (the text is then unchanged).
+    // Looks at the first tag whose name begins with BASE: when it has an HREF value, the tag is
+    // removed and the directory it declares is the result; otherwise the result is empty and the
+    // text is left alone.
     static QByteArray TakeBase(QByteArray& text, const QByteArray& pageURL);
     // The cleaned text between the first "<TITLE>" and the first "</TITLE>".
     static QByteArray PageTitle(const QByteArray& text);
