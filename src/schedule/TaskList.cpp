@@ -30,8 +30,9 @@ TaskList::TaskList(TTKApp& app, RunControl* runControl, QObject* parent)
 
 TaskList::~TaskList() {
     ticker_.stop();
-    const QList<TTKTask*> all = tasks_.values();
+    const QList<TTKTask*> all = keys_.keys();
     tasks_.clear();
+    keys_.clear();
     rows_.clear();
     qDeleteAll(all);
 }
@@ -51,16 +52,47 @@ TTKTask* TaskList::Obtain(const QString& path) {
     task->Load();
     task->Category = QFileInfo(path).dir().dirName();
     Adopt(task);
-    tasks_.insert(key, task);
+    Pool(task);
     return task;
 }
 
 void TaskList::Adopt(TTKTask* task) {
+    if (keys_.contains(task))
+        return;
     task->setParent(this);
-    connect(task, &TTKTask::OnChange, this, &TaskList::TaskChanged, Qt::UniqueConnection);
+    connect(task, &TTKTask::OnChange, this, &TaskList::TaskChanged);
+    // An object freed elsewhere must not be left behind in the rows or the pool.
+    connect(task, &QObject::destroyed, this, [this](QObject* gone) { Unpool(static_cast<TTKTask*>(gone)); });
+}
+
+void TaskList::Pool(TTKTask* task) {
+    const QString key = Key(task->FilePath);
+    tasks_.insert(key, task);
+    keys_.insert(task, key);
+}
+
+void TaskList::Unpool(TTKTask* task) {
+    const auto it = keys_.constFind(task);
+    if (it == keys_.cend())
+        return;
+    if (tasks_.value(*it) == task)
+        tasks_.remove(*it);
+    keys_.erase(it);
+    const int row = RowOf(task);
+    if (row >= 0) {
+        rows_.removeAt(row);
+        emit rowRemoved(row);
+    }
 }
 
 void TaskList::TaskChanged(TTKTask* task) {
+    // A task that was moved (renamed, or put in another category) is found under its new file.
+    if (const QString key = Key(task->FilePath); keys_.value(task) != key) {
+        if (tasks_.value(keys_.value(task)) == task)
+            tasks_.remove(keys_.value(task));
+        tasks_.insert(key, task);
+        keys_.insert(task, key);
+    }
     const int row = RowOf(task);
     if (row >= 0)
         emit rowChanged(row);
@@ -91,6 +123,7 @@ void TaskList::FreeUnused() {
         }
         TTKTask* task = it.value();
         it = tasks_.erase(it);
+        keys_.remove(task);
         delete task;
     }
 }
@@ -109,7 +142,7 @@ void TaskList::Forget(TTKTask* task) {
         app_.ActiveTasks.save();
     }
     const bool wasCurrent = app_.CurrentTask == task;
-    tasks_.remove(Key(task->FilePath));
+    Unpool(task);
     delete task;
     if (wasCurrent)
         emit app_.currentTaskChanged(nullptr);
@@ -310,10 +343,11 @@ bool TaskList::AddTask(TTKTask* task) {
         if (active >= 0)
             app_.ActiveTasks.setTask(active, task);
         tasks_.remove(key);
+        keys_.remove(existing);
         delete existing;
     }
     Adopt(task);
-    tasks_.insert(key, task);
+    Pool(task);
     task->Category = QFileInfo(task->FilePath).dir().dirName();
     task->Save();
     const int row = RowOf(task);
@@ -380,7 +414,7 @@ int TaskList::Delete(const QList<TTKTask*>& tasks) {
         return 0;
     int deleted = 0;
     for (TTKTask* task : tasks) {
-        if (!tasks_.values().contains(task) || IsRunning(task))
+        if (!keys_.contains(task) || IsRunning(task))
             continue;
         bool done = true;
         QString error;
@@ -402,13 +436,8 @@ int TaskList::Delete(const QList<TTKTask*>& tasks) {
 bool TaskList::RenameTask(TTKTask* task, const QString& newName) {
     if (newName == task->TaskName)
         return true;
-    const QString oldKey = Key(task->FilePath);
-    if (!task->Rename(newName))
-        return false;
-    tasks_.remove(oldKey);
-    tasks_.insert(Key(task->FilePath), task);
-    TaskChanged(task);
-    return true;
+    // Saving the renamed task moves it in the pool (TaskChanged).
+    return task->Rename(newName);
 }
 
 QString TaskList::TaskHint(const TTKTask& task) {

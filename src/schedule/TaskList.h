@@ -158,6 +158,8 @@ private:
     void ClearRows();
     void FreeUnused();
     void Forget(TTKTask* task);
+    void Pool(TTKTask* task);
+    void Unpool(TTKTask* task);
 
     TTKApp& app_;
     RunControl* runControl_;
@@ -168,5 +170,6 @@ private:
     QString category_;
     QList<TTKTask*> rows_;
     QHash<QString, TTKTask*> tasks_; // every task object owned, by file path
+    QHash<TTKTask*, QString> keys_;  // and the path each is filed under
     QTimer ticker_;
 };

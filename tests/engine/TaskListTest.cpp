@@ -321,3 +321,30 @@ TEST_F(TaskListTest, AddTaskListsANewTaskAndReplacesAnOlderObjectOfTheSameFile) 
     list->ScheduleTick();
     EXPECT_EQ(runs.started, QStringList{"Quick"});
 }
+
+TEST_F(TaskListTest, ATaskMovedToAnotherCategoryStaysOneObject) {
+    const QString old = WriteTask("Site");
+    Open();
+    TTKTask* site = list->TaskAt(0);
+    // What the task editor does when the category changes.
+    QDir().mkpath(app().TasksFolder + "Work");
+    ASSERT_TRUE(QFile::rename(old, app().TasksFolder + "Work/Site.tkt"));
+    site->FilePath = app().TasksFolder + "Work/Site.tkt";
+    site->Status = tsScheduled;
+    site->Schedule = "Now";
+    site->Save();
+    list->SetCategory("Work");
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->TaskAt(0), site);
+    list->SetCategory("Active Tasks");
+    EXPECT_EQ(list->TaskAt(0), site);
+
+    // An object freed elsewhere leaves its row.
+    QList<int> removed;
+    QObject::connect(list.get(), &TaskList::rowRemoved, [&](int row) { removed.append(row); });
+    delete site;
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(removed, QList<int>{0});
+    list->ScheduleTick();
+    EXPECT_TRUE(runs.started.isEmpty());
+}
