@@ -1,13 +1,18 @@
 #include "schedule/DateTimeDisplay.h"
 
-#include <QRegularExpression>
-
 DateTimeDisplay DateTimeDisplay::fromLocale(const QLocale& locale) {
-    QString time = locale.timeFormat(QLocale::LongFormat);
-    // The long form names the time zone ("t"); a moment of a schedule is local wall-clock time.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-    time.replace(zone, QStringLiteral(" "));
-    time = time.trimmed();
+    // The long form names the time zone (a run of "t" outside quotes); a moment of a schedule
+    // is local wall-clock time, so that part goes.
+    const QString pattern = locale.timeFormat(QLocale::LongFormat);
+    QString time;
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == '\'')
+            quoted = !quoted;
+        if (quoted || c != 't')
+            time += c;
+    }
+    time = time.simplified();
     if (time.isEmpty())
         time = QStringLiteral("HH:mm:ss");
     return DateTimeDisplay(locale.dateFormat(QLocale::ShortFormat), time);
