@@ -100,9 +100,13 @@ protected:
         zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(za, nullptr);
         for (const CraftedEntry& e : entries) {
-            auto* copy = static_cast<char*>(malloc(size_t(std::max<qsizetype>(e.data.size(), 1))));
-            memcpy(copy, e.data.constData(), size_t(e.data.size()));
-            zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(e.data.size()), 1);
+            zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
+            if (!e.data.isEmpty()) {
+                auto* copy = static_cast<char*>(malloc(size_t(e.data.size())));
+                memcpy(copy, e.data.constData(), size_t(e.data.size()));
+                zip_source_free(src);
+                src = zip_source_buffer(za, copy, zip_uint64_t(e.data.size()), 1);
+            }
             const zip_int64_t index = zip_file_add(za, e.name.constData(), src, ZIP_FL_ENC_RAW);
             ASSERT_GE(index, 0) << e.name.constData();
             if (e.symlink)
