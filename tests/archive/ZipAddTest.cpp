@@ -77,6 +77,10 @@ struct ModeCase {
     QMap<QString, QByteArray> after;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
+
 class ZipAddModeTest : public ZipAddTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ZipAddModeTest, ReplacesAndAddsAsTheModeSays) {

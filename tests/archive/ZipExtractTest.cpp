@@ -44,6 +44,10 @@ struct OverwriteCase {
     QStringList replaced; // of one.txt, two.txt, three.txt
 };
 
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ZipOverwriteTest : public ZipExtractTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(ZipOverwriteTest, ReplacesExistingFilesAsAnswered) {

@@ -15,6 +15,10 @@ struct ReportCase {
     const char* text;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.code << " " << c.verb;
+}
+
 class ReportZipResultTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ReportZipResultTest, ShowsTheMessageOfTheCode) {
