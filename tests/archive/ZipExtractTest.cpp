@@ -210,6 +210,47 @@ TEST_F(ZipExtractTest, DeclaredSizesFarBeyondReasonStopWithAMessage) {
     EXPECT_TRUE(sink.shown[0].text.contains("far beyond reason"));
 }
 
+// Many entries sharing one block of packed data: each looks honest, together they are a bomb.
+TEST_F(ZipExtractTest, EntriesSharingTheirDataAreRefusedTogether) {
+    craftZip(archive, {{"b0000.bin", QByteArray(2 << 20, '\0')}});
+    const QByteArray original = readFile(archive);
+    const int cd = original.indexOf("PK\x01\x02");
+    const int eocd = original.lastIndexOf("PK\x05\x06");
+    ASSERT_GT(cd, 0);
+    ASSERT_GT(eocd, cd);
+    const QByteArray record = original.mid(cd, eocd - cd);
+    QByteArray copies;
+    const int count = 200;
+    for (int i = 0; i < count; ++i) {
+        QByteArray r = record;
+        r.replace(46, 9, QString("b%1.bin").arg(i, 4, 10, QChar('0')).toLatin1());
+        copies += r;
+    }
+    auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    QByteArray end = original.mid(eocd, 22);
+    end.replace(8, 2, le(count, 2));
+    end.replace(10, 2, le(count, 2));
+    end.replace(12, 4, le(quint32(copies.size()), 4));
+    QFile out(archive);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(original.left(cd) + copies + end);
+    out.close();
+    ASSERT_EQ(zip.EntryCount(), count);
+
+    zip.FilesToProcess = {"*.*"};
+    EXPECT_EQ(zip.ExtractFiles(0), ZipResult::UnreasonableSize);
+    EXPECT_TRUE(filesBelow(path("target")).isEmpty());
+    // One of them alone is an ordinary entry.
+    zip.FilesToProcess = {"b0007.bin"};
+    EXPECT_EQ(zip.ExtractFiles(0), ZipResult::Success);
+    EXPECT_EQ(QFileInfo(path("target/b0007.bin")).size(), 2 << 20);
+}
+
 TEST_F(ZipExtractTest, DataLongerThanDeclaredIsNotWritten) {
     craftZip(archive, {{"grows.txt", QByteArray(100000, 'g')}});
     // Declare 100 bytes for 100000 bytes of data.
