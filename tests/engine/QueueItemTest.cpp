@@ -354,3 +354,49 @@ TEST_F(QueueRunTest, ResumingCountsTheElapsedTimeOnFromNow) {
     EXPECT_LE(std::abs(runStart.msecsTo(QDateTime(QDate(2026, 12, 12), QTime(11, 20, 0)))), 1);
     EXPECT_EQ(task->PagesTaken, 0);
 }
+
+// The explore view fills its rows from the items' details while the queue shows them.
+class DetailView : public QueueView {
+public:
+    explicit DetailView(TaskQueue& queue) : queue_(queue) {}
+    void ShowItem(TTKQItem& item) override {
+        const bool loaded = !item.URL.isEmpty();
+        if (!loaded)
+            queue_.LoadDetails(&item);
+        rows.append(item.URL + " " + item.Title);
+        if (!loaded)
+            TaskQueue::ReleaseDetails(&item);
+    }
+    void Clear() override { rows.clear(); }
+    QList<QByteArray> rows;
+
+private:
+    TaskQueue& queue_;
+};
+
+TEST_F(QueueItemTest, TheExploreViewMayLoadDetailsWhileRowsAreMade) {
+    WriteQueueFile(GeneratedQueue(3));
+    DetailView view(queue());
+    task->ExploreList = &view;
+    ASSERT_TRUE(queue().OpenQueue());
+    Add("http://site.test/new.html");
+    EXPECT_EQ(view.rows, (QList<QByteArray>{"http://site.test/p0.html Title", "http://site.test/p1.gif Title",
+                                            "http://site.test/p2.gif Title", "http://site.test/new.html "}));
+    EXPECT_TRUE(queue().Item(0)->URL.isEmpty());
+    task->ClearQueue();
+    EXPECT_TRUE(view.rows.isEmpty());
+    task->ExploreList = nullptr;
+}
+
+// Opening serves pending events as it goes; one of them may release the queue.
+TEST_F(QueueItemTest, ClearingWhileOpeningAbandonsTheOpen) {
+    WriteQueueFile(GeneratedQueue(500));
+    QMetaObject::invokeMethod(
+        task.get(), [this] { task->ClearQueue(); }, Qt::QueuedConnection);
+    EXPECT_FALSE(queue().OpenQueue());
+    EXPECT_EQ(queue().Count(), 0);
+    EXPECT_EQ(queue().NextPage(), nullptr);
+    // The next open starts afresh.
+    ASSERT_TRUE(queue().OpenQueue());
+    EXPECT_EQ(queue().Count(), 500);
+}
