@@ -39,6 +39,11 @@ TTKApp::TTKApp(const AppFolders& folders, const Services& services, QObject* par
     if (LastCategory.isEmpty())
         LastCategory = "General";
     ActiveTasks.setFilePath(TasksFolder + "ActiveTasks.lst");
+    // The paths are known from the start, so that a task saved before the task list attaches
+    // their objects rewrites the file without dropping the others.
+    for (const QString& path : ActiveTasks.readFile())
+        if (!ActiveTasks.contains(path))
+            ActiveTasks.append(path, nullptr);
     UserAgent = ReadRegValue(reg, kSettings, "User Agent", "");
     resolvedUserAgent_ = ResolveUserAgent(UserAgent);
 

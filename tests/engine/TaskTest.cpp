@@ -288,3 +288,16 @@ TEST(TaskStatusText, EveryCodeHasItsText) {
     EXPECT_EQ(TTKTask::StatusText(9), "Unknown");
     EXPECT_EQ(TTKTask::StatusText(-1), "Unknown");
 }
+
+TEST_F(TaskTest, SavingBeforeTheTaskListIsLoadedKeepsTheOtherActiveTasks) {
+    TTKTask first(app());
+    first.FilePath = taskPath("First");
+    first.Status = tsScheduled;
+    first.Save();
+    StartEngine(); // a new start: nothing has attached task objects to the list yet
+    TTKTask second(app());
+    second.FilePath = taskPath("Second");
+    second.Status = tsScheduled;
+    second.Save();
+    EXPECT_EQ(app().ActiveTasks.readFile(), (QStringList{taskPath("First"), taskPath("Second")}));
+}
