@@ -1,0 +1,61 @@
+#include "engine/TTKSocket.h"
+
+#include "engine/TTKApp.h"
+#include "engine/TTKQItem.h"
+#include "engine/TTKTask.h"
+#include "engine/TaskQueue.h"
+
+TTKSocket::TTKSocket(TTKApp& app, const TConnectionSetup& setup, QObject* parent)
+    : QObject(parent), app_(app), connection_(std::make_unique<TssHTTP>(setup)) {
+    connect(connection_.get(), &TssHTTP::changed, this, [this] { emit connectionChanged(this); });
+}
+
+TTKSocket::~TTKSocket() {
+    connection_.reset();
+    if (Pool)
+        Pool->removeAll(this);
+}
+
+void TTKSocket::StartItem(TTKQItem* item) {
+    TaskQueue& queue = item->Task->Queue;
+    TssHTTP& c = *connection_;
+    queue.LoadDetails(item);
+    c.URL = item->URL;
+    QItem = item;
+    if (app_.UseProxy) {
+        c.Proxy = app_.ProxyAddress.isEmpty() ? QByteArray()
+                                              : (app_.ProxyAddress + ':' + app_.ProxyPort).toLatin1();
+        if (!app_.ProxyAuthorization.isEmpty()) {
+            const QByteArray authorization = app_.ProxyAuthorization.toLatin1();
+            const qsizetype colon = authorization.indexOf(':');
+            c.ProxyUsername = colon < 0 ? authorization : authorization.left(colon);
+            c.ProxyPassword = colon < 0 ? QByteArray() : authorization.mid(colon + 1);
+        }
+    }
+    c.UserName = item->Task->UserName;
+    c.Password = item->Task->Password;
+    c.QItem = item;
+    queue.SetState(item, item->Mark == qmUpdate ? qsUpdating : qsDownloading);
+    queue.WriteBack(item, false);
+    c.Start();
+}
+
+int TTKSocket::BusyCount(const TSocketPool& pool) {
+    int busy = 0;
+    for (const TTKSocket* slot : pool)
+        if (slot->connection_->State() != hsIdle)
+            ++busy;
+    return busy;
+}
+
+void TTKSocket::RefreshRow() {
+    if (QItem) {
+        const TssHTTP& c = *connection_;
+        RowURL = c.URL;
+        RowBytes = c.Bytes();
+        RowSize = QItem->Size;
+        RowPercent = c.Percent();
+        RowStatus = c.Status();
+    }
+    emit rowChanged(this);
+}

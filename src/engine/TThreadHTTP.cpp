@@ -1,0 +1,361 @@
+#include "engine/TThreadHTTP.h"
+
+#include "engine/TTKApp.h"
+#include "engine/TTKQItem.h"
+#include "engine/TTKTask.h"
+#include "engine/TaskQueue.h"
+#include "engine/TssHTTP.h"
+#include "net/SocketErrors.h"
+#include "net/TFileBodySink.h"
+#include "net/TagHTTP.h"
+#include "pages/LocalNames.h"
+#include "pages/UrlUtils.h"
+#include "platform/MessageSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray kIncompleteOpen = "Incomplete (";
+const QByteArray kIncompleteClose = " bytes)";
+
+// A number that makes every temporary file name of this process its own, so that two slots
+// whose items share a local file never write into one temporary file.
+std::atomic<quint64> temporarySerial{0};
+
+bool IsRedirect(int code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+int CodeOf(const QByteArray& text) {
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    return ok ? code : -1;
+}
+
+} // namespace
+
+TThreadHTTP::TThreadHTTP(TssHTTP& owner, TagHTTP& http, TTKQItem* item, QByteArray userName,
+                         QByteArray password)
+    : HTTP(http), QItem(item), UserName(std::move(userName)), Password(std::move(password)), owner_(owner) {}
+
+TThreadHTTP::~TThreadHTTP() {
+    wait();
+}
+
+QString TThreadHTTP::PartialFileName(const QString& localFile) {
+    return localFile + QStringLiteral(".part");
+}
+
+qint64 TThreadHTTP::IncompleteCount(const QByteArray& result) {
+    const qsizetype open = result.indexOf(kIncompleteOpen);
+    if (open < 0)
+        return 1;
+    const qsizetype start = open + kIncompleteOpen.size();
+    const qsizetype close = result.indexOf(kIncompleteClose, start);
+    if (close < 0)
+        return 1;
+    bool ok = false;
+    const qint64 n = result.mid(start, close - start).toLongLong(&ok);
+    return ok && n >= 1 ? n : 1;
+}
+
+template <typename F> void TThreadHTTP::Sync(F&& f) {
+    std::exception_ptr error;
+    auto call = [&] {
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    if (QThread::currentThread() == owner_.thread())
+        call();
+    else
+        QMetaObject::invokeMethod(&owner_, call, Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TThreadHTTP::run() {
+    Busy = true;
+    HTTP.SetFinished(0);
+    remembered_ = HTTP.URL();
+    std::exception_ptr error;
+    try {
+        if (QItem)
+            Transfer();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        try {
+            FailurePath(error);
+        } catch (...) {
+            // Nothing more can be recorded; the slot still ends.
+        }
+    }
+    Finish();
+}
+
+void TThreadHTTP::CheckStop() {
+    if (!stopRequested_)
+        return;
+    QString message = SocketErrorMessage(SocketCode::Canceled);
+    owner_.SetStatus(message);
+    owner_.SetState(hsError);
+    throw ECanceledError(message);
+}
+
+void TThreadHTTP::ReadFacts() {
+    Sync([this] {
+        TTKQItem* item = QItem;
+        TTKTask* task = item->Task;
+        if (item->URL.isEmpty())
+            task->Queue.LoadDetails(item);
+        facts_.url = item->URL;
+        facts_.lastModified = item->LastModified;
+        facts_.result = item->Result;
+        facts_.mark = item->Mark;
+        const QString root = task->IntranetMode ? task->Destination : task->App().GetTempFolder();
+        item->LocalFile = LocalFileName(root, UrlDirectory(item->URL), item->URL);
+        facts_.localFile = item->LocalFile;
+    });
+    const QFileInfo partial(PartialFileName(facts_.localFile));
+    facts_.partialSize = partial.isFile() ? partial.size() : -1;
+}
+
+void TThreadHTTP::ReadFields(const TmsHeaders& headers) {
+    for (const QByteArray& line : headers.Lines()) {
+        if (line.startsWith("HTTP/")) {
+            HttpCode = line.split(' ').value(1);
+            const qsizetype space = line.indexOf(' ');
+            HttpStatus = space < 0 ? QByteArray() : line.mid(space + 1);
+            continue;
+        }
+        // Header names are compared without letter case, as servers write them either way.
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "location")
+            HttpLocation = value.left(value.indexOf(' ') < 0 ? value.size() : value.indexOf(' '));
+        else if (name == "date")
+            HttpDate = value;
+        else if (name == "content-type")
+            HttpContentType = value;
+        else if (name == "content-length")
+            HttpContentLength = value;
+        else if (name == "last-modified")
+            HttpLastModified = value;
+        else if (name == "server")
+            HttpServer = value;
+    }
+}
+
+int TThreadHTTP::Head() {
+    CheckStop();
+    const bool credentials = !UserName.isEmpty() && !Password.isEmpty();
+    return credentials ? HTTP.Head(UserName, Password) : HTTP.Head();
+}
+
+int TThreadHTTP::Get() {
+    CheckStop();
+    if (!sink_) {
+        // The body goes into a file beside the item's file, never over it.
+        QDir().mkpath(QFileInfo(facts_.localFile).absolutePath());
+        temporary_ = QStringLiteral("%1.%2.tmp").arg(facts_.localFile).arg(++temporarySerial);
+        sink_ = std::make_unique<TFileBodySink>(temporary_);
+        HTTP.SetBodySink(sink_.get());
+    }
+    const bool credentials = !UserName.isEmpty() && !Password.isEmpty();
+    const auto request = [&] { return credentials ? HTTP.Get(UserName, Password) : HTTP.Get(); };
+    try {
+        return request();
+    } catch (const ESocketError& e) {
+        if (e.Code() != SocketCode::ResumeMismatch)
+            throw;
+    }
+    // The partial reply does not continue the partial file at the offset asked for (or that
+    // file is gone): the whole resource is fetched again instead of joining unrelated bytes.
+    HTTP.SetRange(0);
+    owner_.SetState(hsConnecting);
+    CheckStop();
+    return request();
+}
+
+void TThreadHTTP::Transfer() {
+    ReadFacts();
+    const bool incomplete = facts_.result.startsWith("Incomplete");
+    int redirects = 0;
+    for (;;) {
+        // A partial body must be completed whatever its date, so a broken-off update resumes
+        // without the conditional date (a 304 would leave the old file with the new date).
+        HTTP.SetIfModifiedSince(facts_.mark == qmUpdate && !incomplete ? facts_.lastModified : QByteArray());
+        HTTP.SetRange(0);
+        HTTP.SetResumeFile(QString());
+        if (incomplete) {
+            const qint64 offset = IncompleteCount(facts_.result) - 1;
+            // Only a partial file that really holds the bytes to keep is continued.
+            if (offset > 0 && facts_.partialSize >= offset) {
+                HTTP.SetRange(offset);
+                HTTP.SetResumeFile(PartialFileName(facts_.localFile));
+            }
+        }
+
+        Head();
+        ReadFields(HTTP.Headers());
+        const int code = CodeOf(HttpCode);
+
+        if (IsRedirect(code)) {
+            HttpLocation = ResolveHttpLink(HttpLocation, UrlDirectory(HTTP.URL()));
+            QByteArray normalized = HttpLocation;
+            const bool valid = !normalized.isEmpty() && NormalizeHttpURL(normalized);
+            // A location the client rejects shows "Invalid URL" and ends the transfer here.
+            HTTP.SetURL(HttpLocation);
+            if (valid && redirects < owner_.Setup().maxRedirects) {
+                ++redirects;
+                continue;
+            }
+            break; // the item ends with the redirect's code and reason
+        }
+
+        if (code == 206) {
+            // The new Last-Modified is recorded once the body is saved: recorded now, a transfer
+            // that breaks off would make the next update believe the old file is current.
+            Sync([this] {
+                QItem->Result = HttpStatus;
+                QItem->Task->Queue.WriteBack(QItem, false);
+            });
+            Get();
+        } else if (code == 304) {
+            Sync([this] {
+                QItem->Result = HttpStatus;
+                QItem->Task->Queue.SetState(QItem, qsUpdated);
+                QItem->Task->Queue.WriteBack(QItem, false);
+            });
+            throw SilentAbort{};
+        } else if (code == 404) {
+            Sync([this] {
+                QItem->Result = HttpStatus;
+                QItem->Task->Queue.WriteBack(QItem, false);
+            });
+        } else {
+            HTTP.SetRange(0);
+            Sync([this] {
+                bool ok = false;
+                const qint64 length = HttpContentLength.toLongLong(&ok);
+                QItem->Size = ok ? length : 0;
+                QItem->Result = HttpStatus;
+                QItem->Task->Queue.WriteBack(QItem, false);
+            });
+            Get();
+        }
+        ReadFields(HTTP.Headers());
+        break;
+    }
+    if (HTTP.URL() != remembered_)
+        HTTP.SetURL(remembered_);
+    SaveOutcome();
+}
+
+bool TThreadHTTP::MoveFile(const QString& from, const QString& to) {
+    // rename() replaces the target in one step: readers see the old file or the new one.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void TThreadHTTP::ReportCreateFailure(const QString& file) {
+    owner_.Messages().error(QStringLiteral("Error: Failed to create file: ") + file);
+    if (owner_.Setup().beep)
+        owner_.Setup().beep();
+}
+
+void TThreadHTTP::DropTemporary() {
+    if (!temporary_.isEmpty() && QFileInfo::exists(temporary_))
+        QFile::remove(temporary_);
+}
+
+void TThreadHTTP::SaveOutcome() {
+    const qint64 received = sink_ ? sink_->Size() : 0;
+    const bool stored = !sink_ || sink_->Finish();
+    const int code = CodeOf(HttpCode);
+    Sync([&] {
+        TTKQItem* item = QItem;
+        TaskQueue& queue = item->Task->Queue;
+        if (item->Size == 0)
+            item->Size = received;
+        item->Result = HttpStatus;
+        if (HttpCode.startsWith('2')) {
+            if (sink_ && stored && MoveFile(temporary_, facts_.localFile)) {
+                QFile::remove(PartialFileName(facts_.localFile));
+                item->LastModified = HttpLastModified;
+                queue.SetState(item, qsSaved);
+            } else {
+                ReportCreateFailure(facts_.localFile);
+            }
+        } else if (code == 304) {
+            // The GET of an update may be the first reply to honour the conditional date.
+            queue.SetState(item, qsUpdated);
+        } else {
+            queue.SetState(item, qsError);
+        }
+        queue.WriteBack(item, false);
+        TaskQueue::ReleaseDetails(item);
+    });
+}
+
+void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
+    bool sinkFailed = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ESocketError& e) {
+        sinkFailed = e.Code() == SocketCode::SinkFailed;
+    } catch (...) {
+    }
+    const qint64 received = sink_ ? sink_->Size() : 0;
+    bool stored = false;
+    if (received > 0) {
+        // The reply whose body broke off decides whether its bytes are worth keeping.
+        ReadFields(HTTP.Headers());
+        stored = sink_->Finish();
+    }
+    const QString partial = PartialFileName(facts_.localFile);
+    Sync([&] {
+        TTKQItem* item = QItem;
+        TaskQueue& queue = item->Task->Queue;
+        if (received > 0) {
+            // A partial body never replaces the item's file; it waits in the partial file for
+            // the next attempt.
+            if (HttpCode.startsWith('2') && !(stored && MoveFile(temporary_, partial)))
+                ReportCreateFailure(partial);
+            item->Result = kIncompleteOpen + QByteArray::number(received) + kIncompleteClose;
+            queue.SetState(item, qsDownloading);
+            queue.WriteBack(item, false);
+        } else if (sinkFailed) {
+            ReportCreateFailure(facts_.localFile);
+        }
+        TaskQueue::ReleaseDetails(item);
+    });
+}
+
+void TThreadHTTP::Finish() {
+    if (sink_)
+        sink_->Finish();
+    HTTP.SetBodySink(nullptr);
+    DropTemporary();
+    sink_.reset();
+    if (!remembered_.isEmpty() && HTTP.URL() != remembered_) {
+        try {
+            HTTP.SetURL(remembered_);
+        } catch (...) {
+        }
+    }
+    setPriority(QThread::NormalPriority);
+    HTTP.SetFinished(1);
+    Busy = false;
+}

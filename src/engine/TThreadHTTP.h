@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+class TagHTTP;
+class TFileBodySink;
+class TmsHeaders;
+class TssHTTP;
+class TTKQItem;
+
+// The transfer of one queue item: "HEAD", a decision from its reply, "GET" when needed, the body
+// saved under the item's local file and the outcome recorded in the item. It runs once.
+//
+// Every read and change of the queue item, and every message, happens on the owner's thread
+// (the user-interface thread) through a blocking call while this thread waits. The body streams
+// into a temporary file beside the item's file and replaces that file only when it is complete
+// and the reply was a success, so a transfer that fails never spoils an earlier copy. A body cut
+// off part way is kept as the item's partial file (the local file + ".part"), which a later
+// attempt continues with a ranged request.
+class TThreadHTTP : public QThread {
+    Q_OBJECT
+public:
+    TThreadHTTP(TssHTTP& owner, TagHTTP& http, TTKQItem* item, QByteArray userName, QByteArray password);
+    ~TThreadHTTP() override;
+
+    TagHTTP& HTTP;
+    TTKQItem* const QItem;
+    const QByteArray UserName;
+    const QByteArray Password;
+    // True from the start of the transfer until its last step; the owner waits on it.
+    std::atomic<bool> Busy{false};
+
+    // Fields of the last reply header read (empty until one has been read).
+    QByteArray HttpCode;
+    QByteArray HttpStatus;
+    QByteArray HttpLocation;
+    QByteArray HttpDate;
+    QByteArray HttpContentType;
+    QByteArray HttpContentLength;
+    QByteArray HttpServer;
+    QByteArray HttpLastModified;
+
+    // Asks the transfer to end at its next step; the owner also cancels the client.
+    void RequestStop() { stopRequested_ = true; }
+
+    // The partial file kept for resuming the item whose file is `localFile`.
+    static QString PartialFileName(const QString& localFile);
+    // The byte count of an "Incomplete (n bytes)" result; 1 when it has none.
+    static qint64 IncompleteCount(const QByteArray& result);
+
+protected:
+    void run() override;
+
+private:
+    struct SilentAbort {};
+
+    // What the transfer knows of its item, read once on the owner's thread.
+    struct ItemFacts {
+        QByteArray url;
+        QByteArray lastModified;
+        QByteArray result;
+        QString localFile;
+        quint8 mark = 0;
+        qint64 partialSize = -1; // size of the partial file, -1 when there is none
+    };
+
+    void Transfer();
+    void FailurePath(const std::exception_ptr& error);
+    void Finish();
+    void ReadFields(const TmsHeaders& headers);
+    int Head();
+    int Get();
+    void CheckStop();
+    // Runs `f` on the owner's thread and waits; an exception thrown there is raised here.
+    template <typename F> void Sync(F&& f);
+    void ReadFacts();
+    // Records the end of a transfer that ran to its end: file, size, result, state.
+    void SaveOutcome();
+    static bool MoveFile(const QString& from, const QString& to);
+    void ReportCreateFailure(const QString& file);
+    void DropTemporary();
+
+    TssHTTP& owner_;
+    std::atomic<bool> stopRequested_{false};
+    ItemFacts facts_;
+    QByteArray remembered_; // the client's address before any redirect
+    QString temporary_;
+    std::unique_ptr<TFileBodySink> sink_;
+};
