@@ -115,6 +115,10 @@ QByteArray ResolveLink(const QByteArray& link, const QByteArray& base) {
     }
     if (isAbsolute) {
         result = link;
+    } else if (link.startsWith("//")) {
+        // A link that names its host ("//host/x") keeps the scheme of the page it stands on.
+        const qsizetype colon = base.indexOf("://");
+        result = (colon > 0 ? base.left(colon + 1) : QByteArray("http:")) + link;
     } else if (link.startsWith('/')) {
         result = SiteRoot(base) + link.mid(1);
     } else if (link.startsWith("../")) {

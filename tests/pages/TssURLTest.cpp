@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"../../x.htm", "http://host/a/", "http://host/x.htm"},
                       ResolveCase{"../x.htm", "http://host/a/b/", "http://host/a/x.htm"},
                       ResolveCase{"/x.htm", "http://host/a/b/", "http://host/x.htm"},
+                      ResolveCase{"//other/x.htm", "http://host/a/", "http://other/x.htm"},
+                      ResolveCase{"//other", "http://host/a/", "http://other"},
                       ResolveCase{"HTTP://Other/Y.htm", "http://host/a/", "HTTP://Other/Y.htm"},
                       ResolveCase{"news://group", "http://host/a/", "news://group"},
                       ResolveCase{"NEWS://group", "http://host/a/", "NEWS://group"},
