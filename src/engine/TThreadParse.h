@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/TTKProfile.h"
+#include "pages/FileTypeGroups.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class QThread;
+class TTKApp;
+class TTKQItem;
+class TTKTask;
+
+// The page worker: takes each saved page of the running task in queue order, finds its links,
+// queues the new ones the profile accepts, rewrites the page for offline browsing and writes it
+// back. Scanning runs on the worker's own thread; every change of a queue item or of the task is
+// made on the user-interface thread (which owns this object) while the worker waits.
+//
+// A page is taken up as soon as it is saved: Wake() is called when a transfer ends, and the
+// worker also looks again on its own a few times a second.
+class TThreadParse : public QObject {
+    Q_OBJECT
+public:
+    explicit TThreadParse(TTKApp& app, QObject* parent = nullptr);
+    ~TThreadParse() override;
+
+    // Run control: works for `task` from now on (the profile and the file type groups are taken
+    // now; they do not change during a run).
+    void Start(TTKTask* task);
+    // Run control: the worker finishes the page it is on and then waits.
+    void Pause();
+    bool Paused() const { return paused_; }
+    // True while the worker is not inside a page.
+    bool Idle() const { return !busy_; }
+    // Waits, handling the user-interface thread's events, until the worker is not inside a page.
+    void WaitUntilIdle();
+    // A page may be waiting: look now.
+    void Wake();
+    TTKTask* Task() const { return task_; }
+
+signals:
+    // On the user-interface thread, once a page has been parsed and written back.
+    void pageParsed(TTKQItem* item);
+
+private:
+    struct PageJob;
+    void Run();
+    void ParsePage(TTKTask& task, TTKQItem* item);
+    void Status(TTKTask& task, const QString& text);
+    void Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable);
+    template <typename F> void OnMain(F&& f);
+
+    TTKApp& app_;
+    QThread* worker_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    bool woken_ = false;
+    std::atomic<bool> terminate_ = false;
+    std::atomic<bool> paused_ = true;
+    std::atomic<bool> busy_ = false;
+    std::atomic<TTKTask*> task_ = nullptr;
+
+    // Copies taken at Start, read by the worker during the run.
+    TTKProfile profile_;
+    FileTypeGroups groups_;
+    bool noAds_ = false;
+};

@@ -1,0 +1,177 @@
+#include "QueueFixture.h"
+
+#include "engine/ItemFiles.h"
+#include "engine/TThreadParse.h"
+#include "platform/Endpoints.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+namespace {
+
+// Serves the event loop until `done` holds or five seconds pass.
+template <typename Cond> bool WaitFor(Cond done) {
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+// A running task in Personal Intranet mode whose start page has just been saved.
+class PageWorkerTest : public QueueFixture {
+protected:
+    void SetUp() override {
+        QueueFixture::SetUp();
+        task->IntranetMode = true;
+        task->Destination = home() + "copy/";
+        task->Profile.LoadFrom(IniFile()); // the defaults: this site, all levels
+        queue().StartFresh();
+        start = queue().Item(0);
+    }
+    void TearDown() override {
+        worker.reset();
+        QueueFixture::TearDown();
+    }
+
+    // Writes `page` as the item's downloaded file and marks it saved.
+    void Saved(TTKQItem* item, const QByteArray& page) {
+        queue().LoadDetails(item);
+        item->LocalFile = ItemLocalFile(app(), *task, *item);
+        QDir().mkpath(QFileInfo(item->LocalFile).absolutePath());
+        WriteFile(item->LocalFile, page);
+        queue().SetState(item, qsSaved);
+    }
+
+    void Run() {
+        worker = std::make_unique<TThreadParse>(app());
+        worker->Start(task.get());
+    }
+
+    TTKQItem* start = nullptr;
+    std::unique_ptr<TThreadParse> worker;
+};
+
+TEST_F(PageWorkerTest, QueuesAcceptedLinksAndRewritesThePage) {
+    Saved(start, "<html><head><title>Home Page</title></head><body>\n"
+                 "<a href=\"sub/a.htm\">A</a> <img src=i.gif> <a href=\"#top\">top</a>\n"
+                 "<a href=\"mailto:me@site.test\">mail</a> <a href=http://other.test/x.htm>away</a>\n"
+                 "<a href=\"sub/a.htm\">again</a>\n"
+                 "</body></html>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+
+    ASSERT_EQ(queue().Count(), 3); // the start page, sub/a.htm and i.gif, once each
+    TTKQItem* page = queue().FindURL("http://site.test/sub/a.htm");
+    TTKQItem* image = queue().FindURL("http://site.test/i.gif");
+    ASSERT_TRUE(page && image);
+    EXPECT_EQ(page->FileType, "HTML");
+    EXPECT_EQ(page->Level, 1);
+    EXPECT_EQ(page->Mark, qmDownload);
+    EXPECT_EQ(page->State, qsNone);
+    EXPECT_EQ(image->FileType, "Images");
+    EXPECT_FALSE(queue().HasURL("http://other.test/x.htm")); // another site: not followed
+    EXPECT_EQ(task->StartPageTitle, "Home Page");
+
+    const QByteArray saved = ReadFile(start->LocalFile);
+    EXPECT_TRUE(saved.contains("href=\"sub/a.htm\""));
+    EXPECT_TRUE(saved.contains("mailto:me@site.test"));
+    EXPECT_TRUE(saved.contains(EndpointURL(Endpoint::PageBanner))); // banners are on by default
+    EXPECT_EQ(queue().ArchiveCount(), 0);                           // nothing to pack in intranet mode
+
+    bool sawCounts = false;
+    for (const StatusReport& s : statuses)
+        sawCounts = sawCounts || s.text == "Parsing... Links: 1  New Links: 1";
+    EXPECT_TRUE(sawCounts);
+}
+
+TEST_F(PageWorkerTest, PagesOfTheQueueAreParsedAsTheyArriveInQueueOrder) {
+    Saved(start, "<a href=a.htm>a</a><a href=b.htm>b</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    TTKQItem* a = queue().FindURL("http://site.test/a.htm");
+    TTKQItem* b = queue().FindURL("http://site.test/b.htm");
+    ASSERT_TRUE(a && b);
+    QList<TTKQItem*> order;
+    QObject::connect(worker.get(), &TThreadParse::pageParsed, [&](TTKQItem* item) { order.append(item); });
+    worker->Pause();
+    worker->WaitUntilIdle();
+    Saved(b, "<a href=c.htm>c</a>");
+    Saved(a, "<a href=b.htm>b</a>");
+    worker->Start(task.get());
+    ASSERT_TRUE(WaitFor([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QList<TTKQItem*>{a, b}));
+    ASSERT_TRUE(queue().HasURL("http://site.test/c.htm"));
+    EXPECT_EQ(queue().FindURL("http://site.test/c.htm")->Level, 2);
+}
+
+TEST_F(PageWorkerTest, MissingEmptyAndUnreadablePagesNeverStopTheWorker) {
+    Saved(start, "<a href=a.htm>a</a><a href=b.htm>b</a><a href=c.htm>c</a><a href=e.htm>e</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    TTKQItem* missing = queue().FindURL("http://site.test/a.htm");
+    TTKQItem* empty = queue().FindURL("http://site.test/b.htm");
+    TTKQItem* fine = queue().FindURL("http://site.test/c.htm");
+    TTKQItem* unreadable = queue().FindURL("http://site.test/e.htm");
+    worker->Pause();
+    worker->WaitUntilIdle();
+    Saved(unreadable, "x");
+    QFile::remove(unreadable->LocalFile);
+    QDir().mkpath(unreadable->LocalFile); // a folder where the page should be
+    Saved(missing, "x");
+    QFile::remove(missing->LocalFile);
+    Saved(empty, "");
+    Saved(fine, "<a href=d.htm>d</a>");
+    worker->Start(task.get());
+    ASSERT_TRUE(WaitFor([&] { return fine->State == qsParsed; }));
+    ASSERT_TRUE(WaitFor([&] { return unreadable->State == qsParsed; }));
+    ASSERT_TRUE(WaitFor([&] { return missing->State == qsNone && empty->State == qsParsed; }));
+    EXPECT_TRUE(queue().HasURL("http://site.test/d.htm"));
+    EXPECT_EQ(queue().PageAwaitingParse(), nullptr);
+}
+
+TEST_F(PageWorkerTest, ArchiveModePacksParsedPagesAndBannersCanBeTurnedOff) {
+    task->IntranetMode = false;
+    app().SetNoAds(true);
+    Saved(start, "<body><a href=a.htm>a</a></body>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    EXPECT_TRUE(start->LocalFile.startsWith(app().GetTempFolder()));
+    EXPECT_FALSE(ReadFile(start->LocalFile).contains(EndpointURL(Endpoint::PageBanner)));
+    ASSERT_EQ(queue().ArchiveCount(), 1);
+    TaskQueue::ArchiveEntry entry;
+    ASSERT_TRUE(queue().TakeArchiveEntry(entry));
+    EXPECT_EQ(entry.LocalFile, start->LocalFile);
+    EXPECT_EQ(entry.Item, start);
+}
+
+TEST_F(PageWorkerTest, ResourcesOfAMappedPageAreListedButNotFetched) {
+    queue().ClearQueue();
+    task->RunMode = rmMap;
+    queue().StartFresh();
+    start = queue().Item(0);
+    Saved(start, "<a href=a.htm>a</a><img src=i.gif>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    EXPECT_EQ(queue().FindURL("http://site.test/a.htm")->Mark, qmMap);
+    EXPECT_EQ(queue().FindURL("http://site.test/i.gif")->Mark, qmNone);
+}
+
+TEST_F(PageWorkerTest, APausedWorkerLeavesSavedPagesAlone) {
+    Run();
+    worker->Pause();
+    worker->WaitUntilIdle();
+    Saved(start, "<a href=a.htm>a</a>");
+    worker->Wake();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(start->State, qsSaved);
+    worker->Start(task.get());
+    EXPECT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+}
