@@ -42,12 +42,16 @@ const char kInvalidChars[] = "\\/:*?\"<>|";
 } // namespace
 
 int ZipArchives::DeleteRows(const QList<ZipListRow>& rows) {
-    TZipObj* zip = SelectedZip();
-    if (!zip || rows.isEmpty())
-        return 0;
     QStringList names;
     for (const ZipListRow& row : rows)
         names.append(row.Path + row.Name);
+    return DeleteEntries(names);
+}
+
+int ZipArchives::DeleteEntries(const QStringList& names) {
+    TZipObj* zip = SelectedZip();
+    if (!zip || names.isEmpty())
+        return 0;
     QStringList deleted;
     deletedNames_ = &deleted;
     Zip.ZipFileName = zip->ZipPath;
@@ -116,12 +120,21 @@ int ZipArchives::Unzip(bool allFiles, const QString& folder, bool usePaths, bool
     TZipObj* zip = SelectedZip();
     if (!zip)
         return 0;
+    QStringList names =
+        allFiles ? QStringList(zip->Entries.keys()) : QStringList{TZipObj::Pattern(selected_)};
+    if (names.isEmpty())
+        names = {QStringLiteral("*.*")};
+    return ExtractEntries(names, folder, usePaths, overwriteExisting);
+}
+
+int ZipArchives::ExtractEntries(const QStringList& names, const QString& folder, bool usePaths,
+                                bool overwriteExisting) {
+    TZipObj* zip = SelectedZip();
+    if (!zip)
+        return 0;
     ZipOptionsScope keep(Zip);
     Zip.ZipFileName = zip->ZipPath;
-    Zip.FilesToProcess =
-        allFiles ? QStringList(zip->Entries.keys()) : QStringList{TZipObj::Pattern(selected_)};
-    if (allFiles && Zip.FilesToProcess.isEmpty())
-        Zip.FilesToProcess = {QStringLiteral("*.*")};
+    Zip.FilesToProcess = names;
     Zip.ExtractDirectory = folder;
     Zip.UsePaths = usePaths;
     Zip.Overwrite = overwriteExisting ? xowAlways : xowAsk;

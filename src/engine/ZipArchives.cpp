@@ -221,12 +221,19 @@ void ZipArchives::ListSelected() {
 void ZipArchives::ListPages() {
     ListingTarget = ltPages;
     pages_.clear();
+    // The totals describe the entry list, not the pages: they are kept as they were.
+    const int count = ListedCount;
+    const qint64 size = ListedSize;
+    const qint64 packed = ListedPacked;
     pageGroups_ = LoadFileTypeGroups(app_.store());
     if (selected_) {
         Zip.ZipFileName = selected_->Zip->ZipPath;
         Zip.FilesToProcess = {QStringLiteral("*.*")};
         Zip.ListFiles();
     }
+    ListedCount = count;
+    ListedSize = size;
+    ListedPacked = packed;
     emit pagesChanged();
     ListingTarget = ltNone;
 }

@@ -97,14 +97,23 @@ public:
     static QString SelectionTotals(const QList<ZipListRow>& rows);
 
     // -- commands --
+    // Each returns what ReportZipResult returned: 0 nothing to report (success, or nothing
+    // done), 1 success with a notice, 2 failure.
     // Deletes chosen rows of the entry list (one operation); returns ReportZipResult's value.
     int DeleteRows(const QList<ZipListRow>& rows);
+    // Deletes the entries matching names or wildcards from the selected archive (one operation)
+    // and removes exactly the deleted entries' nodes.
+    int DeleteEntries(const QStringList& names);
     // Deletes a folder or file node after the user's confirmation; 0 when not confirmed.
     int DeleteNode(TZipNode* node);
     // Moves the selected archive's file to the trash after confirmation and closes it.
     bool DeleteArchive();
     // Extracts all entries (or the selected node's) into `folder`.
     int Unzip(bool allFiles, const QString& folder, bool usePaths, bool overwriteExisting);
+    // Extracts the entries matching names or wildcards of the selected archive; without
+    // `overwriteExisting` each existing file is asked about.
+    int ExtractEntries(const QStringList& names, const QString& folder, bool usePaths,
+                       bool overwriteExisting);
     // Adds files chosen by the user to the selected archive with the action 0 add, 1 freshen,
     // 2 update.
     int AddUserFiles(const QStringList& files, int action = 0);

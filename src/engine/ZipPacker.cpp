@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 ZipPacker::ZipPacker(ZipArchives& archives, QObject* parent) : QObject(parent), archives_(archives) {
     timer_.setInterval(1000);
@@ -105,7 +106,7 @@ void ZipPacker::ClearJournal() {
 bool ZipPacker::PackingDue(const TTKTask& task) const {
     if (!Pacing || task.Status == tsDownloadComplete || !sinceLastPack_.isValid())
         return true;
-    return sinceLastPack_.elapsed() >= 20 * lastPackMs_;
+    return sinceLastPack_.elapsed() >= std::max(20 * lastPackMs_, MinimumPauseMs);
 }
 
 void ZipPacker::Complete(TTKTask& task, int status) {

@@ -54,6 +54,8 @@ public:
     int Operations() const { return operations_; }
     // The pause rule; tests and a batch user may switch it off to pack at every tick.
     bool Pacing = true;
+    // The shortest pause between two operations while the download goes on, in milliseconds.
+    qint64 MinimumPauseMs = 0;
 
     // The journal of files taken for the archive at `zipPath`.
     QString JournalPath(const QString& zipPath) const;
