@@ -42,6 +42,7 @@ const QList<CliCommand>& CliCommands() {
         {"settings", "[NAME [VALUE]]", "show the settings, or show or change one", RunSettingsCommand},
         {"tasks", "[CATEGORY | --active]", "list the tasks of a category or the active tasks", RunTasksCommand},
         {"schedule", "TASK KIND ...", "schedule a task (--at, --every, --daily, --weekly)", RunScheduleCommand},
+        {"zip", "list|add|extract|delete ARCHIVE ...", "list, add, extract or delete archive entries", RunZipCommand},
     };
     return commands;
 }

@@ -35,4 +35,7 @@ int RunSettingsCommand(CliCall& call);
 int RunTasksCommand(CliCall& call);
 int RunScheduleCommand(CliCall& call);
 
+// Archives: list, add, extract and delete entries.
+int RunZipCommand(CliCall& call);
+
 } // namespace tarvik::cli
