@@ -12,11 +12,13 @@ ConnectionPool::~ConnectionPool() {
     }
 }
 
-void ConnectionPool::SetConnections(int n) {
+void ConnectionPool::SetConnections(int n, bool store) {
     wanted_ = std::clamp(n, 1, 16);
     emit wantedChanged(wanted_);
     Resize(wanted_);
-    app_.SetConnections(wanted_);
+    stored_ = store;
+    if (store)
+        app_.SetConnections(wanted_);
 }
 
 void ConnectionPool::SetPriority(int priority) {
@@ -47,7 +49,7 @@ void ConnectionPool::Rebuild() {
         pool_.back()->Connection().Stop();
         DestroySlot(int(pool_.size()) - 1);
     }
-    SetConnections(count > 0 ? count : wanted_);
+    SetConnections(count > 0 ? count : wanted_, stored_);
 }
 
 void ConnectionPool::RemoveSlot(TTKSocket* slot) {

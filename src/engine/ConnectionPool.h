@@ -24,8 +24,9 @@ public:
     // The number of connections wanted (the position of the window's slider).
     int Wanted() const { return wanted_; }
 
-    // Moves the slider to `n` (1 to 16): resizes the pool and stores the "Connections" setting.
-    void SetConnections(int n);
+    // Moves the slider to `n` (1 to 16): resizes the pool and stores the "Connections" setting
+    // (unless `store` is false: a setting for one run).
+    void SetConnections(int n, bool store = true);
     // Stores the "Priority" setting (which restarts the running task's page/resource balance).
     void SetPriority(int priority);
     // While a task runs the pool only grows here; the dispatcher removes extra idle slots.
@@ -62,4 +63,5 @@ private:
     TSocketPool pool_;
     int wanted_ = 1;
     bool running_ = false;
+    bool stored_ = true; // whether the wanted number is the stored setting
 };

@@ -54,6 +54,13 @@ MessageButton ConsoleMessageSink::show(MessageKind kind, const QString& text,
         if (buttons.contains(defaultAnswer_))
             answer = defaultAnswer_;
     }
+    // Information is the program's output; warnings, errors and questions are said on the side.
+    if (kind == MessageKind::Information) {
+        QTextStream out(stdout);
+        out << text << "\n";
+        out.flush();
+        return answer;
+    }
     QTextStream err(stderr);
     err << MessageKindText(kind) << ": " << text;
     if (buttons.size() > 1)

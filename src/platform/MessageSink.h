@@ -29,7 +29,8 @@ public:
 QString MessageButtonText(MessageButton button);
 QString MessageKindText(MessageKind kind);
 
-// Prints every message to the standard error stream. Questions take `defaultAnswer` when it is
+// Prints information to the standard output and every other message to the standard error
+// stream. Questions take `defaultAnswer` when it is
 // one of the offered buttons, otherwise the cautious choice: Cancel, No or Abort when offered, else
 // the last button.
 class ConsoleMessageSink final : public MessageSink {

@@ -1,6 +1,7 @@
 #include "app/cli/CliApp.h"
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/CliRunCommands.h"
 #include "engine/EngineContext.h"
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
@@ -28,6 +29,20 @@ void PrintUsage(QTextStream& out) {
             QString::fromLatin1(c.name) + (*c.synopsis ? " " + QString::fromLatin1(c.synopsis) : "");
         out << "  " << head.leftJustified(30) << " " << c.summary << "\n";
     }
+    out << "\nOptions of get:\n"
+           "  --profile NAME                 a named profile (default: Whole Site)\n"
+           "  --intranet [FOLDER]            copy into a folder (default: the Personal Intranet)\n"
+           "  --zip FILE                     pack the copy into this archive\n"
+           "  --connections N, --priority N  for this run only (1-16; 0 pages first - 10 media first)\n"
+           "  --map                          map the site: pages fetched, resources only listed\n"
+           "  --category NAME                the task's category (default: the last one used)\n"
+           "  --depth N                      levels below the start page (-1: all)\n"
+           "  --pages dir|site|anywhere      where pages may lie\n"
+           "  --resources dir|site|anywhere  where other files may lie\n"
+           "  --include RULE, --exclude RULE address filter rules ([AL], [PL] or [RL] and words)\n"
+           "  --types .htm,.gif,...          the file types to fetch (default: all)\n"
+           "Profile settings given here make a profile of the task's own, \"Custom\".\n"
+           "Ctrl-C stops a run; \"run TASKFILE --mode resume\" goes on with it.\n";
     out << "\nThe home folder is $TARVIK_HOME, or ~/.local/share/Tarvik when it is not set.\n";
 }
 
@@ -37,12 +52,19 @@ const QList<CliCommand>& CliCommands() {
     static const QList<CliCommand> commands = {
         {"help", "", "show this text", nullptr},
         {"version", "", "show the program's version", nullptr},
+        {"get", "URL [OPTIONS]", "copy a site now (see below)", RunGetCommand},
+        {"run", "TASKFILE [--mode MODE]", "run a task: restart, resume, update, retry or map", RunRunCommand},
+        {"report", "TASKFILE", "write the error report of a task and print its path", RunReportCommand},
+        {"daemon", "", "run scheduled tasks as they fall due until interrupted", RunDaemonCommand},
         {"profiles", "", "list the named profiles", RunProfilesCommand},
         {"filetypes", "", "list the file type groups", RunFileTypesCommand},
         {"settings", "[NAME [VALUE]]", "show the settings, or show or change one", RunSettingsCommand},
-        {"tasks", "[CATEGORY | --active]", "list the tasks of a category or the active tasks", RunTasksCommand},
-        {"schedule", "TASK KIND ...", "schedule a task (--at, --every, --daily, --weekly)", RunScheduleCommand},
-        {"zip", "list|add|extract|delete ARCHIVE ...", "list, add, extract or delete archive entries", RunZipCommand},
+        {"tasks", "[CATEGORY | --active]", "list the tasks of a category or the active tasks",
+         RunTasksCommand},
+        {"schedule", "TASK KIND ...", "schedule a task (--at, --every, --daily, --weekly)",
+         RunScheduleCommand},
+        {"zip", "list|add|extract|delete ARCHIVE ...", "list, add, extract or delete archive entries",
+         RunZipCommand},
     };
     return commands;
 }

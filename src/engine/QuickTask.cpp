@@ -1,0 +1,53 @@
+#include "engine/QuickTask.h"
+
+#include "engine/TTKApp.h"
+#include "engine/TTKTask.h"
+#include "pages/LocalNames.h"
+#include "pages/UrlUtils.h"
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+QuickTaskResult CreateQuickTask(TTKApp& app, const QuickTaskRequest& request) {
+    QuickTaskResult result;
+    const bool named = !request.ProfileName.isEmpty() && request.ProfileName != QLatin1String("Custom");
+    QByteArray url = request.URL;
+    if (named) {
+        QByteArray normalised = url;
+        if (url.trimmed().isEmpty() || !NormalizeHttpURL(normalised)) {
+            result.Error = QStringLiteral("Invalid URL.");
+            return result;
+        }
+    }
+    auto task = std::make_unique<TTKTask>(app);
+    const QString folder = app.TasksFolder + request.Category + "/";
+    QString name = QString::fromLatin1(TaskNameFromURL(url));
+    if (name.isEmpty())
+        name = QStringLiteral("Task");
+    const QString path = UniqueFileName(folder + name + ".tkt");
+    task->TaskName = QFileInfo(path).completeBaseName();
+    task->FilePath = path;
+    task->Category = request.Category;
+    task->URL = url;
+    task->IntranetMode = request.Intranet;
+    if (request.MapOnly)
+        task->RunMode = rmMap;
+    if (named) {
+        task->Profile.FilePath = TTKProfile::NamedPath(app.ProfilesFolder, request.ProfileName);
+        task->Profile.Load();
+    } else {
+        task->Profile.LoadFrom(IniFile());
+        task->Profile.ProfileName = "Custom";
+    }
+    if (!request.TargetArchive.isEmpty() && !request.Intranet) {
+        // The archive keeps its name.
+        task->Profile.UseStartPageTitle = false;
+        task->Destination = request.TargetArchive;
+    } else if (request.Intranet) {
+        task->Destination = app.GetIntranetFolder();
+    } else {
+        task->Destination = UniqueFileName(app.GetDownloadsFolder() + task->TaskName + ".zip");
+    }
+    result.Task = std::move(task);
+    return result;
+}
