@@ -8,10 +8,10 @@ build=${1:-"$here/build"}
 # Tests never touch the real home: every folder they may write lives under one scratch folder.
 scratch=$(mktemp -d /tmp/tarvik-tests.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{runtime,config,data,home}
+mkdir -p "$scratch"/{runtime,config,data,home,tmp}
 chmod 700 "$scratch/runtime"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 TZ=UTC
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
-export HOME="$scratch/home" TARVIK_HOME="$scratch/home/tarvik"
+export HOME="$scratch/home" TARVIK_HOME="$scratch/home/tarvik" TMPDIR="$scratch/tmp"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
