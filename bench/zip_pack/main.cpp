@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     zip.start("zip", QStringList{"-q", "-r", "-6", downloads + "theirs.zip"} + hosts);
     zip.waitForFinished(-1);
     const double theirs = Seconds(timer);
-    std::printf("zip -r of the same folder: %.2f s (%lld bytes)\n", theirs, QFileInfo(downloads + "theirs.zip").size());
+    std::printf("zip -r of the same folder: %.2f s (%lld bytes)\n", theirs,
+                QFileInfo(downloads + "theirs.zip").size());
     std::printf("ratio: %.2f (target: at most 3)\n", atCompletion / theirs);
 
     // 2. Packed during the download, a group per tick.
@@ -159,9 +160,10 @@ int main(int argc, char** argv) {
                 first = tick;
             last = tick;
         }
-        std::printf("During the download, %d files per tick: %d operations, %.2f s in all; first tick %.3f s, "
-                    "last tick %.3f s\n",
-                    perTick, run.packer.Operations(), total, first, last);
+        std::printf(
+            "During the download, %d files per tick: %d operations, %.2f s in all; first tick %.3f s, "
+            "last tick %.3f s\n",
+            perTick, run.packer.Operations(), total, first, last);
     }
     return 0;
 }

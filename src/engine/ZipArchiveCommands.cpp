@@ -56,7 +56,7 @@ int ZipArchives::DeleteEntries(const QStringList& names) {
     deletedNames_ = &deleted;
     Zip.ZipFileName = zip->ZipPath;
     Zip.FilesToProcess = names;
-    const int result = Report(Zip.DeleteFiles(), QStringLiteral("deleting"));
+    const int result = Report(Operate([this] { return Zip.DeleteFiles(); }), QStringLiteral("deleting"));
     deletedNames_ = nullptr;
     if (result != 2)
         for (const QString& name : std::as_const(deleted))
@@ -81,7 +81,7 @@ int ZipArchives::DeleteNode(TZipNode* node) {
     deletedNames_ = &deleted;
     Zip.ZipFileName = zip->ZipPath;
     Zip.FilesToProcess = {pattern};
-    const int result = Report(Zip.DeleteFiles(), QStringLiteral("deleting"));
+    const int result = Report(Operate([this] { return Zip.DeleteFiles(); }), QStringLiteral("deleting"));
     deletedNames_ = nullptr;
     if (result != 2) {
         // The names matched without regard to case may reach entries under other folder nodes:
@@ -101,7 +101,7 @@ int ZipArchives::DeleteNode(TZipNode* node) {
 
 bool ZipArchives::DeleteArchive() {
     TZipObj* zip = SelectedZip();
-    if (!zip)
+    if (!zip || Busy())
         return false;
     if (!messages_.confirm(QStringLiteral("Are you sure you want to move ") +
                            QFileInfo(zip->ZipPath).fileName() + QStringLiteral(" to the trash?")))
@@ -138,7 +138,7 @@ int ZipArchives::ExtractEntries(const QStringList& names, const QString& folder,
     Zip.ExtractDirectory = folder;
     Zip.UsePaths = usePaths;
     Zip.Overwrite = overwriteExisting ? xowAlways : xowAsk;
-    return Report(Zip.ExtractFiles(0), QStringLiteral("extracting"));
+    return Report(Operate([this] { return Zip.ExtractFiles(0); }), QStringLiteral("extracting"));
 }
 
 QString ZipArchives::EntryNameOf(const QString& file) const {
@@ -158,7 +158,7 @@ QString ZipArchives::EntryNameOf(const QString& file) const {
 
 int ZipArchives::AddAndRecord(int mode, QStringList* written) {
     recording_ = written;
-    const int code = Zip.AddFiles(mode);
+    const int code = Operate([this, mode] { return Zip.AddFiles(mode); });
     recording_ = nullptr;
     return Report(code, QStringLiteral("adding"));
 }
@@ -234,7 +234,7 @@ int ZipArchives::ExtractForBrowsing() {
     Zip.ExtractDirectory = TempFolder();
     Zip.UsePaths = true;
     Zip.Overwrite = xowAlways;
-    const int result = Report(Zip.ExtractFiles(0), QStringLiteral("extracting"));
+    const int result = Report(Operate([this] { return Zip.ExtractFiles(0); }), QStringLiteral("extracting"));
     if (result != 2) {
         zip->Extracted = true;
         ShowStatus(QStringLiteral("All files extracted successfully."));
@@ -256,7 +256,7 @@ QString ZipArchives::PrepareBrowse(const QString& entry) {
         Zip.ExtractDirectory = TempFolder();
         Zip.UsePaths = true;
         Zip.Overwrite = xowAlways;
-        result = Report(Zip.ExtractFiles(0), QStringLiteral("extracting"));
+        result = Report(Operate([this] { return Zip.ExtractFiles(0); }), QStringLiteral("extracting"));
         if (result != 2)
             ShowStatus(QStringLiteral("Unzipped: ") + entry + QStringLiteral("."));
     } else {
@@ -268,7 +268,8 @@ QString ZipArchives::PrepareBrowse(const QString& entry) {
 }
 
 bool ZipArchives::RenameZip(TZipNode* node, const QString& name) {
-    if (!node || node->kind != TZipNode::Archive)
+    // Not while an operation writes an archive (it would be renamed under the operation).
+    if (!node || node->kind != TZipNode::Archive || Busy())
         return false;
     TZipObj* zip = node->Zip;
     const QString oldPath = zip->ZipPath;

@@ -80,6 +80,13 @@ void ZipArchives::InstallHandlers() {
     };
 }
 
+int ZipArchives::Operate(const std::function<int()>& operation) {
+    ++busy_;
+    const int code = operation();
+    --busy_;
+    return code;
+}
+
 int ZipArchives::Report(int code, const QString& verb) {
     ZipActivity = zaIdle;
     return ReportZipResult(messages_, code, verb);
@@ -138,7 +145,8 @@ TZipNode* ZipArchives::CreateZip(const QString& path) {
 
 void ZipArchives::CloseZip() {
     TZipObj* zip = SelectedZip();
-    if (!zip)
+    // An archive stays open while an operation runs: the operation still uses its record.
+    if (!zip || Busy())
         return;
     Zip.ZipFileName.clear();
     emit archiveClosing(zip);

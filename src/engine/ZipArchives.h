@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,10 @@ public:
     // Renames an archive's file within its folder; false (with the message) on failure.
     bool RenameZip(TZipNode* node, const QString& name);
 
+    // Whether an add, delete or extraction runs (events are processed meanwhile, so a timer or
+    // a command may come in).
+    bool Busy() const { return busy_ > 0; }
+
     // The entry name a file gets when added with the component's present options.
     QString EntryNameOf(const QString& file) const;
     QString TempFolder() const;
@@ -148,6 +153,7 @@ private:
     void InstallHandlers();
     void ZipListing(const TXcdFileStats& stats);
     int Report(int code, const QString& verb);
+    int Operate(const std::function<int()>& operation);
     void SetSelected(TZipNode* node, bool listSelection);
     void ResetCounters();
     void ShowStatus(const QString& text, int position = -1, int maximum = 0) {
@@ -163,6 +169,7 @@ private:
     QList<ZipListRow> rows_;
     QList<ZipPageRow> pages_;
     FileTypeGroups pageGroups_;
+    int busy_ = 0;
     QStringList* recording_ = nullptr;    // entries written by the running add
     QStringList* deletedNames_ = nullptr; // entries removed by the running delete
 };

@@ -168,7 +168,7 @@ void ZipPacker::Tick() {
             Complete(*task, tsTaskComplete);
         return;
     }
-    if (archives_.ZipActivity != zaIdle || archives_.ListingTarget != ltNone)
+    if (archives_.ZipActivity != zaIdle || archives_.ListingTarget != ltNone || archives_.Busy())
         return;
     const bool downloadEnded = task->Status == tsDownloadComplete;
     if (!task->ZipLast || downloadEnded)

@@ -228,3 +228,44 @@ TEST_F(ZipPackerTest, AFileGoneBeforePackingIsSkippedWithANotice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZipPackerTest, TheTimerWaitsForAUserOperationAndTheArchiveStaysOpenWhilePacked) {
+    TZipNode* top = packer->OpenTaskArchive(*task);
+    Download("old.htm");
+    packer->Tick();
+    ASSERT_EQ(entries(), QStringList({"site.test/old.htm"}));
+
+    // A tick that comes while the user's delete runs does nothing.
+    Download("new.htm");
+    task->Status = tsDownloadComplete;
+    int ticks = 0;
+    auto during = QObject::connect(model.get(), &ZipArchives::status, [&](const QString& text, int, int) {
+        if (text.startsWith("Deleting: ")) {
+            packer->Tick();
+            ++ticks;
+        }
+    });
+    EXPECT_EQ(model->DeleteEntries({"site.test/old.htm"}), 0);
+    QObject::disconnect(during);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(packer->Operations(), 1);
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join("|").toStdString();
+
+    // Closing the archive from within the packing is refused.
+    QObject::connect(model.get(), &ZipArchives::status, [&](const QString& text, int, int) {
+        if (text.startsWith("Adding: "))
+            model->CloseZip();
+    });
+    packer->Tick();
+    EXPECT_EQ(entries(), QStringList({"site.test/new.htm"}));
+    ASSERT_EQ(model->Archives().size(), 1u);
+    EXPECT_EQ(model->Archives().front()->Root(), top);
+    EXPECT_TRUE(top->Zip->Entries.contains("site.test/new.htm"));
+    EXPECT_FALSE(top->Zip->Entries.contains("site.test/old.htm"));
+    packer->Tick();
+    EXPECT_EQ(completions, QList<int>({tsZipped}));
+}
+
+} // namespace
