@@ -50,6 +50,15 @@ void TThreadParse::Start(TTKTask* task) {
     profile_ = task->Profile;
     groups_ = LoadFileTypeGroups(app_.store());
     noAds_ = app_.NoAds;
+    journal_ = ParseJournal::Of(*task);
+    // Once the queue file records a page as parsed, its downloaded text is no longer needed.
+    TaskQueue* queue = &task->Queue;
+    queue->AfterSave = [journal = journal_, queue] {
+        journal.Confirm([queue](const QByteArray& url) {
+            const TTKQItem* item = queue->FindURL(url);
+            return !item || item->State != qsSaved;
+        });
+    };
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = task;
@@ -151,6 +160,9 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         Finish(task, item, job.localFile, true);
         return;
     }
+    // A page converted before the program was stopped, but not yet recorded as parsed, is
+    // converted again from its downloaded text.
+    const QByteArray downloaded = journal_.TextToParse(job.page.URL, *text);
 
     PassCounts shown{-1, -1};
     const PageScan scan(
@@ -184,13 +196,14 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
                 shown = counts;
             }
         });
-    PageScan::Result result = scan.Scan(*text, job.page);
+    PageScan::Result result = scan.Scan(downloaded, job.page);
     if (!job.isFrame && !noAds_)
         InsertBanner(result.Text);
 
     Status(task, "Saving Changes: " + job.localFile);
-    const bool written = WritePageFile(job.localFile, result.Text, &error);
-    if (!written)
+    if (!journal_.Begin(job.page.URL, downloaded, result.Text))
+        Status(task, "Error: cannot keep the downloaded page " + job.localFile);
+    else if (!WritePageFile(job.localFile, result.Text, &error))
         Status(task, "Error: " + error);
     OnMain([&] {
         if (!result.Title.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParseJournal.h"
 #include "engine/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 
@@ -68,4 +69,5 @@ private:
     TTKProfile profile_;
     FileTypeGroups groups_;
     bool noAds_ = false;
+    ParseJournal journal_;
 };

@@ -389,6 +389,8 @@ bool TaskQueue::SaveQueue() {
     }
     dirty_ = false;
     saveCounter_ = 0;
+    if (AfterSave)
+        AfterSave();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     // Writes the queue file (a temporary file renamed over it, so a crash leaves the old or the
     // new queue); clears Dirty and the save counter. False when it could not be written.
     bool SaveQueue();
+    // Called on this thread after every successful SaveQueue, without the queue's lock held:
+    // what waited for the queue file to record a change may be let go then.
+    std::function<void()> AfterSave;
     // Counts one dispatcher cycle; saves every (QueueSaveInterval + 1)-th call.
     bool SaveQueueIfDue();
     // Releases every item, the lines, the address index and the archive list.

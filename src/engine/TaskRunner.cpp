@@ -1,6 +1,7 @@
 #include "engine/TaskRunner.h"
 
 #include "engine/ConnectionPool.h"
+#include "engine/ParseJournal.h"
 #include "engine/TTKApp.h"
 #include "engine/TTKTask.h"
 #include "engine/TThreadDownload.h"
@@ -62,6 +63,7 @@ bool TaskRunner::StartTask(TTKTask& task) {
             task.Queue.PrepareResume();
         } else {
             emit status("Starting Task...");
+            ParseJournal::Of(task).Clear();
             task.Reset();
             task.Queue.StartFresh();
         }

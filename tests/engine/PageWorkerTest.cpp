@@ -175,3 +175,38 @@ TEST_F(PageWorkerTest, APausedWorkerLeavesSavedPagesAlone) {
     worker->Start(task.get());
     EXPECT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
 }
+
+TEST_F(PageWorkerTest, APageConvertedBeforeAStopIsNeverConvertedTwice) {
+    task->Profile.ConvertUnfollowedLinks = 2;
+    Saved(start, "<body><a href=\"http://other.test/x.htm\">x</a> <a href=a.htm>a</a></body>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    const QByteArray once = ReadFile(start->LocalFile);
+    const qsizetype banners = once.count(EndpointURL(Endpoint::PageBanner));
+    ASSERT_GT(banners, 0);
+    const QString journal = app().TasksFolder + "General/Site.parse";
+    EXPECT_TRUE(QDir(journal).exists());
+
+    // The program stops before the queue file records the page: the next start finds it saved.
+    worker.reset();
+    queue().SetState(start, qsSaved);
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    EXPECT_EQ(ReadFile(start->LocalFile), once); // one banner block, links converted once
+
+    // Once the queue file records it, the downloaded text is let go.
+    ASSERT_TRUE(queue().SaveQueue());
+    EXPECT_FALSE(QDir(journal).exists());
+}
+
+TEST_F(PageWorkerTest, ANewDownloadOfAPageIsParsedFromItself) {
+    Saved(start, "<a href=a.htm>a</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    // Fetched again with new content before the queue was saved: the journal's copy is stale.
+    Saved(start, "<a href=b.htm>b</a>");
+    worker->Wake();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    EXPECT_TRUE(queue().HasURL("http://site.test/b.htm"));
+    EXPECT_TRUE(ReadFile(start->LocalFile).contains("b.htm"));
+}
