@@ -60,7 +60,13 @@ bool TaskRunner::StartTask(TTKTask& task) {
                 emit status("Ready");
                 return false;
             }
-            task.Queue.PrepareResume();
+            if (task.Queue.Count() == 0) {
+                // Stopped before its queue was first written: there is nothing to resume.
+                task.Reset();
+                task.Queue.StartFresh();
+            } else {
+                task.Queue.PrepareResume();
+            }
         } else {
             emit status("Starting Task...");
             ParseJournal::Of(task).Clear();

@@ -234,10 +234,6 @@ int RunRunCommand(CliCall& call) {
     auto* task = new TTKTask(app);
     task->FilePath = path;
     task->Load();
-    if (task->Status == tsDownloading) {
-        delete task;
-        return Usage(call, "the task is running: " + path);
-    }
     // A task that ran before resumes unless told otherwise.
     const bool ranBefore = QFileInfo::exists(QFileInfo(path).absolutePath() + "/" + task->TaskName + ".dwn");
     task->RunMode = quint8(modeGiven ? modes[mode] : (ranBefore ? rmResume : rmRestart));

@@ -1,0 +1,275 @@
+#include "support/NginxServer.h"
+#include "support/QtPrinters.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small site with what a crawler meets: a chain of pages in a folder, shared and per-page
+// images (one with a blank in its name), a style sheet, a frameset, a query link, a redirect and
+// a page that does not exist.
+void MakeSite(const QString& root, int chain) {
+    Write(
+        root + "/index.html",
+        "<html><head><title>Fixture Home</title><link rel=stylesheet href=\"style.css\"></head>\n"
+        "<body background=\"img/bg.gif\"><a href=\"sec/p1.html\">chain</a> <a href='frames.html'>frames</a>\n"
+        "<a href=list.html?page=2>list</a> <a href=\"old.html\">moved</a> <a href=\"missing.html\">gone</a>\n"
+        "<a href=\"http://offsite.invalid/x.html\">away</a> <a href=\"mailto:me@example.invalid\">mail</a>\n"
+        "<img src=\"img/logo.gif\" alt=\"logo\"></body></html>\n");
+    for (int i = 1; i <= chain; ++i) {
+        QByteArray page = "<html><head><title>Page " + QByteArray::number(i) + "</title></head><body>\n";
+        if (i < chain)
+            page += "<a href=\"p" + QByteArray::number(i + 1) + ".html\">next</a>\n";
+        page += "<a href=\"../index.html\">home</a> <img src=\"../img/logo.gif\">\n";
+        page += "<img src=\"img/pic%20" + QByteArray::number(i) + ".gif\"></body></html>\n";
+        Write(root + "/sec/p" + QString::number(i) + ".html", page);
+        Write(root + "/sec/img/pic " + QString::number(i) + ".gif", QByteArray(500 + i, char('a' + i % 26)));
+    }
+    Write(root + "/frames.html",
+          "<html><frameset cols=\"50%,50%\"><frame src=\"fa.html\"><frame src=\"fb.html\">"
+          "</frameset></html>\n");
+    Write(root + "/fa.html", "<html><body><a href=\"fa-child.html\">child</a></body></html>\n");
+    Write(root + "/fb.html", "<html><body>B</body></html>\n");
+    Write(root + "/fa-child.html", "<html><body>child</body></html>\n");
+    Write(root + "/list.html", "<html><body><a href=\"index.html\">home</a></body></html>\n");
+    Write(root + "/new.html", "<html><body>moved here</body></html>\n");
+    Write(root + "/style.css", "body { color: black }\n");
+    Write(root + "/img/logo.gif", QByteArray(3000, 'L'));
+    Write(root + "/img/bg.gif", QByteArray(100, 'B'));
+}
+
+const char* const kRedirect = "    location = /old.html { return 302 /new.html; }\n";
+
+// Every link of every saved page that was converted to a local path must lead to a saved file;
+// `missing` lists the local names of items the server answered with an error.
+QStringList BrokenLinks(const QString& copyRoot, const QStringList& missing) {
+    static const QRegularExpression attr(
+        R"re((?:href|src|background)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList broken;
+    QDirIterator it(copyRoot, {"*.htm", "*.html"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString text = QString::fromLatin1(ReadFile(file));
+        auto m = attr.globalMatch(text);
+        while (m.hasNext()) {
+            const auto match = m.next();
+            QString link = match.captured(1) + match.captured(2) + match.captured(3);
+            if (link.isEmpty() || link.startsWith('#') || link.contains("://") || link.startsWith("mailto:"))
+                continue;
+            link = link.section('#', 0, 0);
+            const QString decoded = QUrl::fromPercentEncoding(link.toUtf8());
+            const QString target = QDir::cleanPath(QFileInfo(file).absolutePath() + "/" + decoded);
+            if (QFileInfo::exists(target))
+                continue;
+            bool expected = false;
+            for (const QString& name : missing)
+                expected = expected || target.endsWith(name);
+            if (!expected)
+                broken << file + " -> " + link;
+        }
+    }
+    return broken;
+}
+
+// Relative path -> content of every file below a folder.
+QMap<QString, QByteArray> Tree(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), ReadFile(path));
+    }
+    return files;
+}
+
+class SiteMirror : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!NginxServer::Available())
+            GTEST_SKIP() << "nginx is not installed";
+        MakeSite(site.path(), 12);
+        nginx = std::make_unique<NginxServer>(site.path(), kRedirect);
+        ASSERT_TRUE(nginx->started()) << nginx->error().toStdString();
+        QDir().mkpath(home.path() + "/tmp");
+    }
+
+    void Start(QProcess& p, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVIK_HOME", home.path());
+        env.insert("TMPDIR", home.path() + "/tmp");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", args);
+        ASSERT_TRUE(p.waitForStarted());
+    }
+
+    int Run(const QStringList& args, QString* out = nullptr) {
+        QProcess p;
+        Start(p, args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        const QString o = QString::fromUtf8(p.readAllStandardOutput());
+        const QString e = QString::fromUtf8(p.readAllStandardError());
+        if (out)
+            *out = o;
+        if (p.exitCode() != 0)
+            ADD_FAILURE() << args.join(' ').toStdString() << "\n" << o.toStdString() << e.toStdString();
+        return p.exitCode();
+    }
+
+    QString TaskFile() const { return home.path() + "/Tasks/General/127_0.tkt"; }
+    QString Copy(const QString& folder) const { return folder + "/127.0.0.1/"; }
+
+    QTemporaryDir site;
+    QTemporaryDir home;
+    QTemporaryDir copy;
+    std::unique_ptr<NginxServer> nginx;
+};
+
+} // namespace
+
+TEST_F(SiteMirror, MirrorsTheSiteIntoAFolderThatBrowsesOffline) {
+    QString out;
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--connections", "4"}, &out),
+              0);
+    const QString c = Copy(copy.path());
+    for (const char* name : {"index.html", "sec/p1.html", "sec/p12.html", "sec/img/pic 7.gif", "img/logo.gif",
+                             "img/bg.gif", "style.css", "frames.html", "fa.html", "fb.html", "fa-child.html",
+                             "old.html", "list.html¿page=2.html"})
+        EXPECT_TRUE(QFileInfo::exists(c + QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(QFileInfo::exists(c + "missing.html"));
+    EXPECT_TRUE(ReadFile(c + "old.html").contains("moved here")); // the redirect's target
+    EXPECT_EQ(ReadFile(c + "sec/img/pic 7.gif"), ReadFile(site.path() + "/sec/img/pic 7.gif"));
+    EXPECT_EQ(BrokenLinks(copy.path(), {"missing.html"}), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(copy.path() + "/offsite.invalid"));
+
+    // 12 chain pages, index, frames, fa, fb, fa-child, list, old: 19 pages and one not found.
+    EXPECT_TRUE(out.contains("Pages:\n    19 downloaded\n    1 not found")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Resources:\n    15 downloaded\n    0 not found")) << out.toStdString();
+    const QByteArray task = ReadFile(TaskFile());
+    EXPECT_TRUE(task.contains("Status=7"));
+    EXPECT_TRUE(task.contains("Start Page Title=Fixture Home"));
+    EXPECT_TRUE(task.contains("Page Errors=1"));
+    const QByteArray queue = ReadFile(home.path() + "/Tasks/General/127_0.dwn");
+    EXPECT_EQ(queue.count("\r\n"), 2 * 35); // two lines per item
+}
+
+TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
+    const QString zip = copy.path() + "/site.zip";
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", zip}), 0);
+    QProcess test;
+    test.start("unzip", {"-t", zip});
+    ASSERT_TRUE(test.waitForFinished(30000));
+    EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
+    QProcess extract;
+    extract.start("unzip", {"-q", zip, "-d", copy.path() + "/x"});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(Copy(copy.path() + "/x") + "sec/p12.html"));
+    EXPECT_EQ(BrokenLinks(copy.path() + "/x", {"missing.html"}), QStringList());
+}
+
+TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), 0);
+    const auto before = Tree(copy.path());
+    const int logged = int(nginx->accessLog().size());
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "update"}), 0);
+    const QStringList requests = nginx->accessLog().mid(logged);
+    ASSERT_FALSE(requests.isEmpty());
+    for (const QString& r : requests) {
+        EXPECT_FALSE(r.startsWith("GET")) << r.toStdString();
+        if (!r.contains("/missing.html") && !r.contains("/old.html")) {
+            EXPECT_TRUE(r.contains(" 304 ")) << r.toStdString();
+        }
+    }
+    EXPECT_EQ(Tree(copy.path()), before);
+}
+
+TEST_F(SiteMirror, RecoveryRetriesOnlyTheFailedItems) {
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), 0);
+    Write(site.path() + "/missing.html", "<html><body>found at last</body></html>\n");
+    const int logged = int(nginx->accessLog().size());
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "retry"}), 0);
+    const QStringList requests = nginx->accessLog().mid(logged);
+    for (const QString& r : requests)
+        EXPECT_TRUE(r.contains("/missing.html")) << r.toStdString();
+    EXPECT_EQ(requests.size(), 2); // HEAD and GET
+    EXPECT_TRUE(QFileInfo::exists(Copy(copy.path()) + "missing.html"));
+}
+
+TEST_F(SiteMirror, AMapFetchesPagesOnly) {
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--map"}), 0);
+    const QString c = Copy(copy.path());
+    EXPECT_TRUE(QFileInfo::exists(c + "sec/p12.html"));
+    EXPECT_FALSE(QFileInfo::exists(c + "img/logo.gif"));
+    EXPECT_FALSE(QFileInfo::exists(c + "style.css"));
+}
+
+TEST_F(SiteMirror, DepthZeroTakesFramesAndImagesButNoLinkedPages) {
+    Write(site.path() + "/start.html",
+          "<html><frameset><frame src=\"fa.html\"><frame src=\"fb.html\"></frameset>"
+          "<img src=\"img/logo.gif\"><a href=\"sec/p1.html\">p1</a></html>\n");
+    ASSERT_EQ(Run({"get", nginx->url("/start.html"), "--intranet", copy.path(), "--depth", "0"}), 0);
+    const QString c = Copy(copy.path());
+    EXPECT_TRUE(QFileInfo::exists(c + "fa.html"));
+    EXPECT_TRUE(QFileInfo::exists(c + "fb.html"));
+    EXPECT_TRUE(QFileInfo::exists(c + "img/logo.gif"));
+    EXPECT_FALSE(QFileInfo::exists(c + "sec/p1.html"));
+    EXPECT_FALSE(QFileInfo::exists(c + "fa-child.html"));
+}
+
+TEST_F(SiteMirror, KilledAtAnyMomentAndResumedItEndsWithTheSameCopy) {
+    // The copy a run without interruption makes.
+    QTemporaryDir reference;
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", reference.path(), "--category", "Ref"}),
+              0);
+    const auto expected = Tree(reference.path());
+
+    QRandomGenerator random(20261212);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir target;
+        QProcess p;
+        Start(p, {"get", nginx->url("/index.html"), "--intranet", target.path(), "--connections", "2",
+                  "--category", "Round" + QString::number(round)});
+        QThread::msleep(40 + random.bounded(200));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(10000);
+        const QString task = home.path() + "/Tasks/Round" + QString::number(round) + "/127_0.tkt";
+        if (!QFileInfo::exists(task))
+            continue; // killed before the task was made
+        // Resumed until it completes (a second kill is part of some rounds).
+        if (round == 2) {
+            QProcess again;
+            Start(again, {"run", task, "--mode", "resume"});
+            QThread::msleep(60);
+            ::kill(pid_t(again.processId()), SIGKILL);
+            again.waitForFinished(10000);
+        }
+        ASSERT_EQ(Run({"run", task, "--mode", "resume"}), 0);
+        EXPECT_EQ(Tree(target.path()), expected);
+    }
+}
