@@ -103,6 +103,22 @@ TEST_F(DispatcherTest, CrawlsASiteToTheEndOverAllSlots) {
     EXPECT_TRUE(QFile::exists(queuePath()));
 }
 
+TEST_F(DispatcherTest, AFailedStartPageCompletesAfterThatOneTransfer) {
+    TestHttpServer server; // knows no path: every answer is 404
+    task->URL = server.url("/index.html");
+    queue().StartFresh();
+    pool->SetConnections(4);
+    int completions = 0;
+    QObject::connect(dispatcher.get(), &TThreadDownload::downloadComplete, [&] { ++completions; });
+    dispatcher->Start(task.get());
+    ASSERT_TRUE(WaitFor([&] { return completions == 1; }));
+    EXPECT_EQ(queue().Count(), 1);
+    EXPECT_EQ(queue().Item(0)->State, qsError);
+    EXPECT_EQ(task->PagesSaved, 1);
+    EXPECT_EQ(task->PageErrors, 1);
+    EXPECT_EQ(server.requests().size(), 1); // the HEAD: a 404 gets no GET
+}
+
 TEST_F(DispatcherTest, APageWaitingForItsParseKeepsTheRunOpen) {
     TTKQItem* page = Waiting("p.htm", true);
     queue().SetState(page, qsSaved);
