@@ -79,10 +79,13 @@ void TssHTTP::HookEvents() {
     h.OnHostFound = [this](TagSocket*) { SetStatus(QStringLiteral("Host Found")); };
     h.OnConnected = [this](TagSocket*) { SetStatus(QStringLiteral("Waiting for reply...")); };
     h.OnProgress = [this](TagSocket*, int perc, qint64 transferred) {
-        state_ = hsDownloading;
+        bool news = state_.exchange(hsDownloading) != hsDownloading;
         {
             std::lock_guard lock(statusMutex_);
-            status_ = QStringLiteral("Downloading");
+            if (status_ != QLatin1String("Downloading")) {
+                status_ = QStringLiteral("Downloading");
+                news = true;
+            }
         }
         percent_ = perc;
         if (TTKTask* task = progressTask_.load()) {
@@ -93,7 +96,7 @@ void TssHTTP::HookEvents() {
                 bytes_ = transferred;
             }
         }
-        Notify(true);
+        Notify(!news);
     };
     h.OnClosed = [this](TagSocket*) {
         if (state_ == hsError)
@@ -112,10 +115,14 @@ void TssHTTP::Start() {
     if (thread_)
         ReleaseThread();
     http_->SetTimeOut(setup_.timeOutSeconds);
-    SetStatus(QStringLiteral("Connecting..."));
+    {
+        std::lock_guard lock(statusMutex_);
+        status_ = QStringLiteral("Connecting...");
+    }
     bytes_ = 0;
     percent_ = 0;
-    SetState(hsConnecting);
+    state_ = hsConnecting;
+    Notify();
     http_->SetFinished(0);
     TTKTask* task = QItem ? QItem->Task : nullptr;
     progressTask_ = task;
