@@ -358,4 +358,6 @@ void TThreadHTTP::Finish() {
     setPriority(QThread::NormalPriority);
     HTTP.SetFinished(1);
     Busy = false;
+    // The end of the transfer is news for whoever waits for TransferDone.
+    emit owner_.changed();
 }

@@ -136,6 +136,7 @@ void TssHTTP::Start() {
         // The client has announced the error (state and status); there is nothing to fetch.
         progressTask_ = nullptr;
         http_->SetFinished(1);
+        Notify();
         return;
     }
     thread_ = std::make_unique<TThreadHTTP>(*this, *http_, QItem, UserName, Password);

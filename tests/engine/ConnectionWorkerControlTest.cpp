@@ -239,11 +239,13 @@ TEST_F(ConnectionWorkerControlTest, ATransferEndsAtItsTimeOutDeadlineOrLowSpeed)
         qint64 bytesPerSecond;
         qint64 windowMs;
         QByteArray status;
+        qint64 bodyBytes = 2000; // sent before the server stops (-1: a trickle that never stops)
     };
     const QList<Case> cases = {
         {"idle time-out", 1, 0, 0, 0, "Operation timed out"},
-        {"overall deadline", 30, 400, 0, 0, "Transfer took too long"},
-        {"low speed", 30, 0, 1000000, 300, "Transfer too slow"},
+        {"idle time-out before the body", 1, 0, 0, 0, "Operation timed out", 0},
+        {"overall deadline", 30, 400, 0, 0, "Transfer took too long", -1},
+        {"low speed", 30, 0, 1000000, 300, "Transfer too slow", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,8 +253,8 @@ TEST_F(ConnectionWorkerControlTest, ATransferEndsAtItsTimeOutDeadlineOrLowSpeed)
         setup.deadlineMs = c.deadlineMs;
         setup.lowSpeedBytesPerSecond = c.bytesPerSecond;
         setup.lowSpeedWindowMs = c.windowMs;
-        TestHttpReply reply = Stalling(100000, 2000);
-        if (c.timeOutSeconds > 1) {
+        TestHttpReply reply = Stalling(100000, std::max<qint64>(c.bodyBytes, 0));
+        if (c.bodyBytes < 0) {
             // A trickle: never idle long enough for the idle time-out.
             reply.stallAfter = -1;
             reply.pieceSize = 50;
@@ -260,14 +262,19 @@ TEST_F(ConnectionWorkerControlTest, ATransferEndsAtItsTimeOutDeadlineOrLowSpeed)
         }
         const QByteArray path = "/limit" + QByteArray::number(qHash(QByteArray(c.name))) + ".bin";
         server.route(path, reply);
-        TTKQItem* item = QueueItem(server.url(path));
+        TTKQItem* item = QueueItem(server.url(path), qmDownload, "earlier result");
         TTKSocket& slot = MakeSlot();
         ASSERT_TRUE(Run(item, slot));
         EXPECT_EQ(slot.Connection().State(), hsError);
         EXPECT_EQ(slot.Connection().Status(), c.status);
         Loaded(item);
         EXPECT_EQ(item->State, qsDownloading);
-        EXPECT_TRUE(item->Result.startsWith("Incomplete (")) << item->Result.constData();
+        if (c.bodyBytes == 0)
+            EXPECT_EQ(item->Result, "200 OK"); // as recorded from the "HEAD" reply
+        else if (c.bodyBytes > 0)
+            EXPECT_EQ(item->Result, "Incomplete (" + QByteArray::number(c.bodyBytes) + " bytes)");
+        else
+            EXPECT_TRUE(item->Result.startsWith("Incomplete (")) << item->Result.constData();
     }
 }
 
