@@ -213,6 +213,10 @@ void TThreadHTTP::Transfer() {
         const int code = CodeOf(HttpCode);
 
         if (IsRedirect(code)) {
+            // Without a location of its own the reply points nowhere (an empty link would resolve
+            // to the item's folder): the item ends with the redirect's code and reason.
+            if (HTTP.Headers().FieldValue("Location").isEmpty())
+                break;
             HttpLocation = ResolveHttpLink(HttpLocation, UrlDirectory(HTTP.URL()));
             QByteArray normalized = HttpLocation;
             const bool valid = !normalized.isEmpty() && NormalizeHttpURL(normalized);

@@ -340,3 +340,17 @@ TEST_F(ConnectionWorkerControlTest, ARedirectToAnAddressTheClientRejectsShowsInv
     EXPECT_EQ(item->Result, "earlier result");
     EXPECT_EQ(Slot().Connection().HTTP().URL(), server.url("/away.gif"));
 }
+
+TEST_F(ConnectionWorkerControlTest, ARedirectWithoutALocationEndsTheItem) {
+    TestHttpReply nowhere;
+    nowhere.status = "HTTP/1.0 302 Found";
+    server.route("/dir/nowhere.gif", nowhere);
+    TTKQItem* item = QueueItem(server.url("/dir/nowhere.gif"));
+    ASSERT_TRUE(Run(item));
+    EXPECT_EQ(Methods(server.requests()), QList<QByteArray>{"HEAD /dir/nowhere.gif"});
+    Loaded(item);
+    EXPECT_EQ(item->State, qsError);
+    EXPECT_EQ(item->Result, "302 Found");
+    EXPECT_FALSE(Exists(item->LocalFile));
+    EXPECT_TRUE(shown.texts().isEmpty());
+}
