@@ -103,7 +103,7 @@ void TThreadHTTP::run() {
 }
 
 void TThreadHTTP::CheckStop() {
-    if (!stopRequested_)
+    if (!stopRequested_ && !owner_.CancelRequested())
         return;
     QString message = SocketErrorMessage(SocketCode::Canceled);
     owner_.SetStatus(message);

@@ -124,6 +124,7 @@ void TssHTTP::Start() {
     state_ = hsConnecting;
     Notify();
     http_->SetFinished(0);
+    cancelRequested_ = false;
     TTKTask* task = QItem ? QItem->Task : nullptr;
     progressTask_ = task;
     try {
@@ -150,7 +151,16 @@ bool TssHTTP::TransferDone() const {
     return (state == hsComplete || state == hsError) && http_->Finished() == 1;
 }
 
+void TssHTTP::Cancel() {
+    cancelRequested_ = true;
+    http_->Cancel();
+}
+
 void TssHTTP::ReleaseThread() {
+    if (thread_ && thread_->Busy) {
+        Stop();
+        return;
+    }
     if (thread_) {
         thread_->wait();
         thread_.reset();
@@ -167,7 +177,7 @@ void TssHTTP::Stop() {
         thread->RequestStop();
         if (thread->isRunning())
             thread->setPriority(QThread::NormalPriority);
-        http_->Cancel();
+        Cancel();
         if (thread->Busy) {
             // The transfer may be waiting for a call on this thread (saving a partial body, a
             // message): keep processing events, cancelling again in case a new request began.
@@ -178,7 +188,7 @@ void TssHTTP::Stop() {
                 if (!thread->Busy)
                     loop.quit();
                 else
-                    http_->Cancel();
+                    Cancel();
             });
             QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
             tick.start();

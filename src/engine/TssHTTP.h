@@ -79,10 +79,14 @@ public:
     // Cancels the transfer and waits for its thread, processing this thread's events meanwhile
     // so that the transfer's calls to this thread can complete; ends in hsIdle.
     void Stop();
+    // Cancels the running transfer without waiting; callable from any thread. Unlike a bare
+    // cancel of the client, it also holds between two requests of the transfer.
+    void Cancel();
+    bool CancelRequested() const { return cancelRequested_; }
     // The transfer is over: hsComplete or hsError, and the client's finished mark is 1.
     bool TransferDone() const;
     // Destroys the ended transfer thread and returns the slot to hsIdle (the dispatcher, once it
-    // has recorded the item's end).
+    // has recorded the item's end). A transfer still running is stopped first.
     void ReleaseThread();
 
     const TConnectionSetup& Setup() const { return setup_; }
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<TThreadHTTP> thread_;
     // The task whose TotalBytes the progress counts into; set while a transfer runs.
     std::atomic<TTKTask*> progressTask_{nullptr};
+    std::atomic<bool> cancelRequested_{false};
 
     std::atomic<int> state_{hsIdle};
     std::atomic<int> percent_{0};

@@ -89,7 +89,7 @@ TEST_F(ConnectionWorkerControlTest, CancelFromAnotherThreadEndsTheTransferAsInco
     slot.StartItem(item);
     ASSERT_TRUE(WaitFor([&] { return slot.Connection().Bytes() == 12000; }));
 
-    std::thread other([&] { slot.Connection().HTTP().Cancel(); });
+    std::thread other([&] { slot.Connection().Cancel(); });
     other.join();
     ASSERT_TRUE(WaitFor([&] { return slot.Connection().TransferDone(); }));
 
@@ -353,4 +353,26 @@ TEST_F(ConnectionWorkerControlTest, ARedirectWithoutALocationEndsTheItem) {
     EXPECT_EQ(item->Result, "302 Found");
     EXPECT_FALSE(Exists(item->LocalFile));
     EXPECT_TRUE(shown.texts().isEmpty());
+}
+
+TEST_F(ConnectionWorkerControlTest, ACancelWhileNoRequestIsUnderWayIsNotLost) {
+    server.route("/quick.gif", [] {
+        TestHttpReply r;
+        r.body = "quick";
+        return r;
+    }());
+    TTKQItem* item = QueueItem(server.url("/quick.gif"), qmDownload, "earlier result");
+    TTKSocket& slot = Slot();
+    slot.StartItem(item);
+    // No events have run yet, so the transfer waits for its first call to this thread, before
+    // any request: the cancel lands between requests.
+    std::thread other([&] { slot.Connection().Cancel(); });
+    other.join();
+    ASSERT_TRUE(WaitFor([&] { return slot.Connection().TransferDone(); }));
+    EXPECT_EQ(slot.Connection().State(), hsError);
+    EXPECT_EQ(slot.Connection().Status(), "Operation has been canceled");
+    EXPECT_TRUE(server.requests().isEmpty());
+    Loaded(item);
+    EXPECT_EQ(item->State, qsDownloading);
+    EXPECT_EQ(item->Result, "earlier result");
 }
