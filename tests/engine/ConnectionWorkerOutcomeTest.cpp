@@ -350,6 +350,24 @@ TEST_F(ConnectionWorkerOutcomeTest, AFileThatCannotBeCreatedIsReportedAndTheItem
     EXPECT_EQ(item->Result, "200 OK");
     EXPECT_TRUE(QFileInfo(file).isDir());
     EXPECT_TRUE(Companions(file).isEmpty());
+    EXPECT_EQ(Slot().Connection().State(), hsComplete);
+}
+
+TEST_F(ConnectionWorkerOutcomeTest, AFolderThatCannotBeCreatedFailsTheTransfer) {
+    server.route("/sub/d.gif", Reply("HTTP/1.0 200 OK", "content"));
+    TTKQItem* item = QueueItem(server.url("/sub/d.gif"));
+    const QString file = FileOf(server.url("/sub/d.gif"));
+    const QString folder = QFileInfo(file).absolutePath();
+    // A file where the item's folder should be: not even the body's temporary file can be made.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    WriteFile(folder, "in the way");
+    ASSERT_TRUE(Run(item));
+    EXPECT_EQ(shown.texts(), QStringList{"Error: Failed to create file: " + file});
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Slot().Connection().State(), hsError);
+    Loaded(item);
+    EXPECT_EQ(item->State, qsDownloading);
+    EXPECT_EQ(ReadFile(folder), "in the way");
 }
 
 TEST_F(ConnectionWorkerOutcomeTest, StartItemMarksTheItemBeforeAnyReplyArrives) {
