@@ -243,6 +243,7 @@ void TThreadHTTP::Transfer() {
                 QItem->Task->Queue.SetState(QItem, qsUpdated);
                 QItem->Task->Queue.WriteBack(QItem, false);
             });
+            QFile::remove(PartialFileName(facts_.localFile));
             throw SilentAbort{};
         } else if (code == 404) {
             Sync([this] {
@@ -296,7 +297,6 @@ void TThreadHTTP::SaveOutcome() {
         item->Result = HttpStatus;
         if (HttpCode.startsWith('2')) {
             if (sink_ && stored && MoveFile(temporary_, facts_.localFile)) {
-                QFile::remove(PartialFileName(facts_.localFile));
                 item->LastModified = HttpLastModified;
                 queue.SetState(item, qsSaved);
             } else {
@@ -311,6 +311,8 @@ void TThreadHTTP::SaveOutcome() {
         queue.WriteBack(item, false);
         TaskQueue::ReleaseDetails(item);
     });
+    // The result no longer tells of a partial body: a partial file left would never be used.
+    QFile::remove(PartialFileName(facts_.localFile));
 }
 
 void TThreadHTTP::FailurePath(const std::exception_ptr& error) {

@@ -207,3 +207,16 @@ TEST_F(ConnectionWorkerResumeTest, TheIncompleteCountIsReadFromTheResult) {
         EXPECT_EQ(TThreadHTTP::IncompleteCount(c.result), c.count);
     }
 }
+
+TEST_F(ConnectionWorkerResumeTest, AnIncompleteItemThatFailsForGoodDropsItsPartialFile) {
+    const QByteArray url = server.url("/removed.bin"); // the server no longer has it: 404
+    const QString file = FileOf(url);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    WriteFile(TThreadHTTP::PartialFileName(file), Pattern(0, 1500));
+    TTKQItem* item = QueueItem(url, qmDownload, "Incomplete (1500 bytes)");
+    ASSERT_TRUE(Run(item));
+    Loaded(item);
+    EXPECT_EQ(item->State, qsError);
+    EXPECT_EQ(item->Result, "404 Not Found");
+    EXPECT_TRUE(Companions(file).isEmpty());
+}
