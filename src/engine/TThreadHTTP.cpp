@@ -362,8 +362,9 @@ void TThreadHTTP::Finish() {
         }
     }
     setPriority(QThread::NormalPriority);
-    HTTP.SetFinished(1);
+    // Busy first: whoever sees the finished mark may destroy the thread at once.
     Busy = false;
+    HTTP.SetFinished(1);
     // The end of the transfer is news for whoever waits for TransferDone.
     emit owner_.changed();
 }

@@ -143,7 +143,9 @@ void TssHTTP::Start() {
     thread_ = std::make_unique<TThreadHTTP>(*this, *http_, QItem, UserName, Password);
     // Busy before the thread runs, so that a Stop right after Start waits for it.
     thread_->Busy = true;
-    thread_->start(QThread::IdlePriority);
+    // The lowest ordinary priority: the platform's idle class would let any busy thread starve
+    // a transfer into its time-outs.
+    thread_->start(QThread::LowestPriority);
 }
 
 bool TssHTTP::TransferDone() const {

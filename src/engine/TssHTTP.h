@@ -73,7 +73,7 @@ public:
     QString Status() const;
     void SetStatus(const QString& text);
 
-    // Starts the transfer of QItem on a new thread at idle priority. An address or proxy the
+    // Starts the transfer of QItem on a new thread at the lowest priority. An address or proxy the
     // client rejects ends the transfer at once, in hsError, with the finished mark set.
     void Start();
     // Cancels the transfer and waits for its thread, processing this thread's events meanwhile
