@@ -27,7 +27,8 @@ class TTKSocket : public QObject {
     Q_OBJECT
 public:
     explicit TTKSocket(TTKApp& app, const TConnectionSetup& setup = {}, QObject* parent = nullptr);
-    // Stops nothing: the owner stops a slot that may be busy first. Leaves the pool.
+    // Leaves the pool. A transfer still running is stopped (the window normally stops busy
+    // slots itself first).
     ~TTKSocket() override;
 
     TTKQItem* QItem = nullptr;
