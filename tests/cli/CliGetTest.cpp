@@ -13,26 +13,14 @@
 
 namespace {
 
-TestHttpReply Page(const QByteArray& html) {
-    TestHttpReply r;
-    r.headers = {"Content-Type: text/html"};
-    r.body = html;
-    return r;
-}
-
-TestHttpReply Data(qint64 size) {
-    TestHttpReply r;
-    r.generatedSize = size;
-    return r;
-}
-
 // The command-line program with its own home folder, run while this process serves the site.
 class CliGet : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.route("/index.html", Page("<title>Home</title><a href=a.htm>a</a><img src=big.gif>"));
-        server.route("/a.htm", Page("<a href=index.html>home</a>"));
-        server.route("/big.gif", Data(300000));
+        server.route("/index.html",
+                     TestHttpReply::Html("<title>Home</title><a href=a.htm>a</a><img src=big.gif>"));
+        server.route("/a.htm", TestHttpReply::Html("<a href=index.html>home</a>"));
+        server.route("/big.gif", TestHttpReply::Generated(300000));
     }
 
     void Start(QProcess& p, const QStringList& args) {
@@ -106,7 +94,7 @@ TEST_F(CliGet, RefusesBadInputWithAReason) {
 }
 
 TEST_F(CliGet, InterruptStopsTheRunAndResumeFinishesIt) {
-    TestHttpReply stalled = Data(300000);
+    TestHttpReply stalled = TestHttpReply::Generated(300000);
     stalled.stallAfter = 2000;
     server.route("/big.gif", stalled);
     QProcess p;
@@ -128,7 +116,7 @@ TEST_F(CliGet, InterruptStopsTheRunAndResumeFinishesIt) {
     const QString taskFile = home.path() + "/Tasks/General/127_0.tkt";
     EXPECT_TRUE(ReadFile(taskFile).contains("Status=3")) << ReadFile(taskFile).toStdString();
 
-    server.route("/big.gif", Data(300000));
+    server.route("/big.gif", TestHttpReply::Generated(300000));
     QString out;
     ASSERT_EQ(Run({"run", taskFile, "--mode", "resume"}, &out), 0);
     EXPECT_TRUE(out.contains("Tarvik Task Completed."));

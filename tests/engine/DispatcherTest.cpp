@@ -1,5 +1,7 @@
 #include "QueueFixture.h"
 
+#include "support/WaitFor.h"
+
 #include "engine/ConnectionPool.h"
 #include "engine/TThreadDownload.h"
 #include "engine/TThreadParse.h"
@@ -8,33 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
-namespace {
-
-template <typename Cond> bool WaitFor(Cond done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-TestHttpReply Page(const QByteArray& html) {
-    TestHttpReply r;
-    r.headers = {"Content-Type: text/html"};
-    r.body = html;
-    return r;
-}
-
-TestHttpReply Data(qint64 size) {
-    TestHttpReply r;
-    r.generatedSize = size;
-    return r;
-}
-
-} // namespace
 
 class DispatcherTest : public QueueFixture {
 protected:
@@ -67,12 +42,13 @@ protected:
 
 TEST_F(DispatcherTest, CrawlsASiteToTheEndOverAllSlots) {
     TestHttpServer server;
-    server.route("/index.html", Page("<title>Home</title><a href=a.htm>a</a> <a href=b.htm>b</a>"
+    server.route("/index.html",
+                 TestHttpReply::Html("<title>Home</title><a href=a.htm>a</a> <a href=b.htm>b</a>"
                                      "<img src=i.gif> <a href=gone.htm>gone</a>"));
-    server.route("/a.htm", Page("<img src=c.gif><a href=index.html>home</a>"));
-    server.route("/b.htm", Page("<a href=a.htm>a</a><img src=i.gif>"));
-    server.route("/i.gif", Data(3000));
-    server.route("/c.gif", Data(70000));
+    server.route("/a.htm", TestHttpReply::Html("<img src=c.gif><a href=index.html>home</a>"));
+    server.route("/b.htm", TestHttpReply::Html("<a href=a.htm>a</a><img src=i.gif>"));
+    server.route("/i.gif", TestHttpReply::Generated(3000));
+    server.route("/c.gif", TestHttpReply::Generated(70000));
     task->URL = server.url("/index.html");
     queue().StartFresh();
     pool->SetConnections(3);

@@ -1,5 +1,7 @@
 #include "QueueFixture.h"
 
+#include "support/WaitFor.h"
+
 #include "engine/ItemFiles.h"
 #include "engine/TThreadParse.h"
 #include "platform/Endpoints.h"
@@ -8,21 +10,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-
-namespace {
-
-// Serves the event loop until `done` holds or five seconds pass.
-template <typename Cond> bool WaitFor(Cond done) {
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
 
 // A running task in Personal Intranet mode whose start page has just been saved.
 class PageWorkerTest : public QueueFixture {

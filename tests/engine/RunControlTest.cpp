@@ -1,5 +1,7 @@
 #include "QueueFixture.h"
 
+#include "support/WaitFor.h"
+
 #include "engine/ConnectionPool.h"
 #include "engine/TThreadDownload.h"
 #include "engine/TThreadParse.h"
@@ -14,35 +16,15 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace {
-
-template <typename Cond> bool WaitFor(Cond done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-TestHttpReply Page(const QByteArray& html) {
-    TestHttpReply r;
-    r.headers = {"Content-Type: text/html"};
-    r.body = html;
-    return r;
-}
-
-} // namespace
-
 // The engine of a running program: pool, dispatcher, page worker, archives, zip timer and run
 // control, over a small site on the test server.
 class RunControlTest : public QueueFixture {
 protected:
     void SetUp() override {
         QueueFixture::SetUp();
-        server.route("/index.html", Page("<title>Site: Home?</title><a href=a.htm>a</a><img src=i.gif>"));
-        server.route("/a.htm", Page("<a href=index.html>home</a><a href=gone.htm>gone</a>"));
+        server.route("/index.html",
+                     TestHttpReply::Html("<title>Site: Home?</title><a href=a.htm>a</a><img src=i.gif>"));
+        server.route("/a.htm", TestHttpReply::Html("<a href=index.html>home</a><a href=gone.htm>gone</a>"));
         TestHttpReply image;
         image.generatedSize = 5000;
         server.route("/i.gif", image);
@@ -141,7 +123,7 @@ TEST_F(RunControlTest, StoppingLeavesCutOffItemsWaitingAndResumeFinishesThem) {
 }
 
 TEST_F(RunControlTest, SmartRecoveryWithoutFailuresCompletesAtOnce) {
-    server.route("/a.htm", Page("<a href=index.html>home</a>"));
+    server.route("/a.htm", TestHttpReply::Html("<a href=index.html>home</a>"));
     ASSERT_TRUE(runner->StartTask(*task));
     ASSERT_TRUE(WaitForCompletion());
     messages.clear();
