@@ -1,5 +1,7 @@
 #include "engine/TThreadHTTP.h"
 
+#include "engine/ItemFiles.h"
+
 #include "engine/TTKApp.h"
 #include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
@@ -121,8 +123,7 @@ void TThreadHTTP::ReadFacts() {
         facts_.lastModified = item->LastModified;
         facts_.result = item->Result;
         facts_.mark = item->Mark;
-        const QString root = task->IntranetMode ? task->Destination : task->App().GetTempFolder();
-        item->LocalFile = LocalFileName(root, UrlDirectory(item->URL), item->URL);
+        item->LocalFile = ItemLocalFile(task->App(), *task, *item);
         facts_.localFile = item->LocalFile;
     });
     const QFileInfo partial(PartialFileName(facts_.localFile));
