@@ -139,6 +139,9 @@ private:
     short PollOnce(int fd, short events);
     // PollOnce on the socket, turning its events into the notification flags.
     void PumpSocket(short events);
+    // Waits until bytes can be read, with the checks of every wait in their order: cancel,
+    // time-out, socket error, limits.
+    void WaitReadable();
     void CheckLimits();
     void CountReceived(qint64 n);
     // Receives into the line buffer: bytes received, 0 at the end of the stream, -1 when nothing

@@ -148,11 +148,7 @@ int TagSocket::Fill() {
     return -2;
 }
 
-int TagSocket::ReadLine(QByteArray& line) {
-    ActiveScope scope(this);
-    line.clear();
-    if (!HasSocket())
-        RaiseSocketError(SocketCode::NotConnected);
+void TagSocket::WaitReadable() {
     counter_.Start();
     for (;;) {
         if (Buffered() > 0)
@@ -170,6 +166,14 @@ int TagSocket::ReadLine(QByteArray& line) {
         RaiseSocketError(errorCode_);
     if (limitHit_)
         RaiseLimit();
+}
+
+int TagSocket::ReadLine(QByteArray& line) {
+    ActiveScope scope(this);
+    line.clear();
+    if (!HasSocket())
+        RaiseSocketError(SocketCode::NotConnected);
+    WaitReadable();
 
     counter_.Start();
     readable_ = false;
@@ -227,23 +231,7 @@ void TagSocket::ReadBody(TBodySink& stream, qint64 expectedLength) {
     if (!HasSocket())
         RaiseSocketError(SocketCode::NotConnected);
     if (expectedLength != 0) {
-        counter_.Start();
-        for (;;) {
-            if (Buffered() > 0)
-                readable_ = true;
-            if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
-                break;
-            PumpSocket(POLLIN);
-        }
-        counter_.Stop();
-        if (canceled_)
-            RaiseCancel();
-        if (counter_.Expired())
-            RaiseTimeOut();
-        if (errorPending_)
-            RaiseSocketError(errorCode_);
-        if (limitHit_)
-            RaiseLimit();
+        WaitReadable();
         readable_ = false;
     }
 
