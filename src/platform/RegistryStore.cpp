@@ -484,7 +484,7 @@ QStringList RegistryStore::subKeys(const QString& key) const {
 
 // ---- changes ----------------------------------------------------------------------------------
 
-bool RegistryStore::setString(const QString& key, const QString& name, const QString& text) {
+bool RegistryStore::setValue(const QString& key, const Value& value) {
     // Values live in keys below the root; the file has no place for values on the root itself.
     const QString path = NormaliseKey(key);
     if (path.isEmpty())
@@ -494,44 +494,32 @@ bool RegistryStore::setString(const QString& key, const QString& name, const QSt
     reloadIfChanged();
     Key& k = makeKey(path);
     for (Value& v : k.values) {
-        if (SameName(v.name, name)) {
-            v.type = Value::Type::String;
-            v.text = text;
-            v.raw.clear();
+        if (SameName(v.name, value.name)) {
+            // A rewritten value keeps its place and the spelling of its name.
+            const QString name = v.name;
+            v = value;
+            v.name = name;
             return saveLocked();
         }
     }
-    Value v;
-    v.name = name;
-    v.text = text;
-    k.values.append(v);
+    k.values.append(value);
     return saveLocked();
 }
 
+bool RegistryStore::setString(const QString& key, const QString& name, const QString& text) {
+    Value v;
+    v.name = name;
+    v.type = Value::Type::String;
+    v.text = text;
+    return setValue(key, v);
+}
+
 bool RegistryStore::setDword(const QString& key, const QString& name, quint32 value) {
-    // Values live in keys below the root; the file has no place for values on the root itself.
-    const QString path = NormaliseKey(key);
-    if (path.isEmpty())
-        return false;
-    QMutexLocker locker(&mutex_);
-    const WriteLock writeLock(filePath_);
-    reloadIfChanged();
-    Key& k = makeKey(path);
-    for (Value& v : k.values) {
-        if (SameName(v.name, name)) {
-            v.type = Value::Type::Dword;
-            v.dword = value;
-            v.text.clear();
-            v.raw.clear();
-            return saveLocked();
-        }
-    }
     Value v;
     v.name = name;
     v.type = Value::Type::Dword;
     v.dword = value;
-    k.values.append(v);
-    return saveLocked();
+    return setValue(key, v);
 }
 
 bool RegistryStore::deleteValue(const QString& key, const QString& name) {

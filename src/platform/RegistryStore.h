@@ -58,6 +58,7 @@ private:
     };
     void reloadIfChanged() const;
     bool parseInto(const QByteArray& text, QList<Key>& keys) const;
+    bool setValue(const QString& key, const Value& value);
     bool saveLocked();
     QByteArray serializeLocked() const;
     const Key* findKey(const QString& path) const;
