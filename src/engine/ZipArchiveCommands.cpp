@@ -280,6 +280,8 @@ bool ZipArchives::RenameZip(TZipNode* node, const QString& name) {
     bool usable = !name.trimmed().isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
     for (const char* c = kInvalidChars; *c && usable; ++c)
         usable = !name.contains(QLatin1Char(*c));
+    if (usable && newPath == oldPath)
+        return true; // the name it has: nothing to rename
     if (usable) {
         newPath = UniqueFileName(newPath);
         usable = QFile::rename(oldPath, newPath);

@@ -101,7 +101,8 @@ TZipObj* ZipArchives::FindZip(const QString& path) const {
 }
 
 TZipNode* ZipArchives::OpenZip(const QString& path) {
-    if (path.isEmpty())
+    // Not while an operation runs: the component is taken, and its archive name must stay.
+    if (path.isEmpty() || Busy())
         return nullptr;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (TZipObj* open = FindZip(clean)) {
@@ -110,6 +111,8 @@ TZipNode* ZipArchives::OpenZip(const QString& path) {
     }
     ShowStatus(QStringLiteral("Opening Zip: ") + QFileInfo(clean).fileName());
     TZipNode* top = CreateZip(clean);
+    if (!top)
+        return nullptr;
     ZipActivity = zaOpening;
     emit recentArchiveAdded(clean);
     EntryTotal = Zip.EntryCount();
@@ -122,6 +125,8 @@ TZipNode* ZipArchives::OpenZip(const QString& path) {
 }
 
 TZipNode* ZipArchives::CreateZip(const QString& path) {
+    if (path.isEmpty() || Busy())
+        return nullptr;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     QDir().mkpath(QFileInfo(clean).absolutePath());
     archives_.push_back(std::make_unique<TZipObj>(clean));

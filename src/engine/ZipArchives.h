@@ -79,9 +79,10 @@ public:
 
     // -- opening and selecting --
     // Selects the archive when it is open, else adds it to the tree and lists it. Null when the
-    // path is empty.
+    // path is empty or an operation runs.
     TZipNode* OpenZip(const QString& path);
-    // Adds a node for a new or existing archive (its folder is made) and selects it, unlisted.
+    // Adds a node for a new or existing archive (its folder is made) and selects it, unlisted;
+    // null when the path is empty or an operation runs.
     TZipNode* CreateZip(const QString& path);
     // Removes the selected archive from the tree.
     void CloseZip();

@@ -125,8 +125,13 @@ void ZipPacker::Pack(TTKTask& task) {
         // The user closed the task's archive: it is opened again.
         const QString path = archivePath_.isEmpty() ? task.Destination : archivePath_;
         TZipNode* node = archives_.OpenZip(path);
-        if (!node)
+        if (!node) {
+            // A task without an archive path has nowhere to pack: its files are let go, so that
+            // the run can still complete.
+            pending_.clear();
+            ClearJournal();
             return;
+        }
         archive_ = zip = node->Zip;
         archivePath_ = zip->ZipPath;
     }

@@ -283,6 +283,10 @@ TEST_F(ZipArchivesTest, RenameTakesANumberedNameBesideAnExistingFileAndRefusesBa
     EXPECT_EQ(removed, QStringList({path}));
     EXPECT_EQ(added, QStringList({work("other(0).zip")}));
 
+    EXPECT_TRUE(model->RenameZip(top, "other(0).zip")); // its own name: left as it is
+    EXPECT_EQ(top->Zip->ZipPath, work("other(0).zip"));
+    EXPECT_EQ(added.size(), 1);
+
     EXPECT_FALSE(model->RenameZip(top, "a:b.zip"));
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown()[0].kind, MessageKind::Error);

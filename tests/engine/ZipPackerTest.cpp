@@ -253,10 +253,15 @@ TEST_F(ZipPackerTest, TheTimerWaitsForAUserOperationAndTheArchiveStaysOpenWhileP
     EXPECT_EQ(packer->Operations(), 1);
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join("|").toStdString();
 
-    // Closing the archive from within the packing is refused.
+    // Closing the archive, or opening another, from within the packing is refused.
+    const QString otherPath = work("other.zip");
+    craftZip(otherPath, {{"o.htm", "o"}});
+    QList<TZipNode*> opened;
     QObject::connect(model.get(), &ZipArchives::status, [&](const QString& text, int, int) {
-        if (text.startsWith("Adding: "))
+        if (text.startsWith("Adding: ")) {
             model->CloseZip();
+            opened.append(model->OpenZip(otherPath));
+        }
     });
     packer->Tick();
     EXPECT_EQ(entries(), QStringList({"site.test/new.htm"}));
@@ -264,6 +269,7 @@ TEST_F(ZipPackerTest, TheTimerWaitsForAUserOperationAndTheArchiveStaysOpenWhileP
     EXPECT_EQ(model->Archives().front()->Root(), top);
     EXPECT_TRUE(top->Zip->Entries.contains("site.test/new.htm"));
     EXPECT_FALSE(top->Zip->Entries.contains("site.test/old.htm"));
+    EXPECT_EQ(opened, QList<TZipNode*>({nullptr}));
     packer->Tick();
     EXPECT_EQ(completions, QList<int>({tsZipped}));
 }
