@@ -1,5 +1,6 @@
 #include "engine/ZipPacker.h"
 
+#include "archive/TXceedZip.h"
 #include "engine/TTKTask.h"
 #include "pages/Windows1252.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 ZipPacker::ZipPacker(ZipArchives& archives, QObject* parent) : QObject(parent), archives_(archives) {
@@ -37,6 +39,7 @@ TZipNode* ZipPacker::OpenTaskArchive(TTKTask& task) {
     archive_ = node->Zip;
     archivePath_ = node->Zip->ZipPath;
     node->Zip->Extracted = true;
+    RemoveStaleTempFiles(archivePath_);
     pending_.clear();
     sinceLastPack_.invalidate();
     lastPackMs_ = 0;
@@ -52,6 +55,28 @@ TZipNode* ZipPacker::OpenTaskArchive(TTKTask& task) {
         }
     }
     return node;
+}
+
+void ZipPacker::RemoveStaleTempFiles(const QString& zipPath) {
+    // The component writes a changed archive as "<archive>.XXXXXX" beside it and renames it over
+    // the archive at the end; a crash leaves that file behind, without its closing directory. One
+    // that has not changed for a while belongs to no running operation.
+    const QFileInfo archive(zipPath);
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-StaleTempSeconds);
+    const QFileInfoList beside = archive.absoluteDir().entryInfoList(
+        {archive.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : beside) {
+        if (file.isSymLink() || !suffix.match(file.fileName().mid(archive.fileName().size())).hasMatch() ||
+            file.lastModified() > before)
+            continue;
+        // A complete archive under such a name is someone's copy, never a write cut short.
+        TXceedZip probe;
+        probe.ProcessEvents = false;
+        probe.ZipFileName = file.absoluteFilePath();
+        if (probe.EntryCount() == 0)
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 void ZipPacker::TakeWaiting(TTKTask& task) {

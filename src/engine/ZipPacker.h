@@ -24,7 +24,7 @@ class TTKTask;
 // The files taken from the archive list are noted in a small journal in the temp folder until
 // they are packed; the archive itself is always replaced whole by the component. After a crash
 // the archive is intact and OpenTaskArchive puts the noted files back, so packing goes on where it
-// stopped.
+// stopped; it also removes the half-written copy of the archive a crash left beside it.
 class ZipPacker : public QObject {
     Q_OBJECT
 public:
@@ -57,10 +57,15 @@ public:
     // The shortest pause between two operations while the download goes on, in milliseconds.
     qint64 MinimumPauseMs = 0;
 
+    // Temporary files of archive writes that a crash left beside the task's archive are removed
+    // when it is opened, once they have not changed for this many seconds.
+    int StaleTempSeconds = 120;
+
     // The journal of files taken for the archive at `zipPath`.
     QString JournalPath(const QString& zipPath) const;
 
 private:
+    void RemoveStaleTempFiles(const QString& zipPath);
     void TakeWaiting(TTKTask& task);
     bool PackingDue(const TTKTask& task) const;
     void Pack(TTKTask& task);

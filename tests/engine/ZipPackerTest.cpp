@@ -195,11 +195,24 @@ TEST_F(ZipPackerTest, FilesTakenButNotPackedBeforeACrashArePackedAtTheNextRun) {
     EXPECT_EQ(task->Queue.ArchiveCount(), 0);
     EXPECT_TRUE(QFile::exists(packer->JournalPath(task->Destination)));
 
-    // The program ends without packing them; a new one opens the task's archive.
+    // The program ends without packing them, leaving a half-written archive copy; a new one
+    // opens the task's archive.
+    const QString leftover = writeFile(task->Destination + ".Ab12Cd", "half written");
+    const QString fresh = writeFile(task->Destination + ".Zz99Yy", "being written");
+    const QString unrelated = task->Destination + ".backup";
+    ASSERT_TRUE(QFile::copy(task->Destination, unrelated)); // a complete archive: someone's copy
+    for (const QString& f : {leftover, unrelated}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
     packer.reset();
     model = std::make_unique<ZipArchives>(app());
     MakePacker();
     packer->OpenTaskArchive(*task);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(unrelated));
     EXPECT_EQ(packer->Pending(), 2);
     EXPECT_EQ(entries(), QStringList({"site.test/first.htm"}));
     task->Status = tsDownloadComplete;
