@@ -13,6 +13,7 @@
 #include "pages/LocalNames.h"
 #include "pages/UrlUtils.h"
 #include "platform/MessageSink.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +124,7 @@ void TThreadHTTP::ReadFacts() {
         facts_.lastModified = item->LastModified;
         facts_.result = item->Result;
         facts_.mark = item->Mark;
+        facts_.page = item->IsPage();
         item->LocalFile = ItemLocalFile(task->App(), *task, *item);
         facts_.localFile = item->LocalFile;
     });
@@ -265,9 +267,23 @@ void TThreadHTTP::Transfer() {
         ReadFields(HTTP.Headers());
         break;
     }
-    if (HTTP.URL() != remembered_)
+    if (HTTP.URL() != remembered_) {
+        finalURL_ = HTTP.URL();
         HTTP.SetURL(remembered_);
+    }
     SaveOutcome();
+}
+
+bool TThreadHTTP::MarkRedirectedPage(const QByteArray& finalURL) {
+    QFile file(temporary_);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray body = file.readAll();
+    file.close();
+    // The address goes into an attribute: nothing in it may end the attribute or the tag.
+    QByteArray address = finalURL;
+    address.replace('"', "%22").replace('<', "%3C").replace('>', "%3E");
+    return WriteFileAtomically(temporary_, "<BASE HREF=\"" + address + "\">\r\n" + body);
 }
 
 bool TThreadHTTP::MoveFile(const QString& from, const QString& to) {
@@ -288,8 +304,11 @@ void TThreadHTTP::DropTemporary() {
 
 void TThreadHTTP::SaveOutcome() {
     const qint64 received = sink_ ? sink_->Size() : 0;
-    const bool stored = !sink_ || sink_->Finish();
+    bool stored = !sink_ || sink_->Finish();
     const int code = CodeOf(HttpCode);
+    if (stored && sink_ && facts_.page && HttpCode.startsWith('2') && !finalURL_.isEmpty() &&
+        UrlDirectory(finalURL_) != UrlDirectory(remembered_))
+        stored = MarkRedirectedPage(finalURL_);
     Sync([&] {
         TTKQItem* item = QItem;
         TaskQueue& queue = item->Task->Queue;

@@ -67,8 +67,12 @@ private:
         QByteArray result;
         QString localFile;
         quint8 mark = 0;
+        bool page = false;
         qint64 partialSize = -1; // size of the partial file, -1 when there is none
     };
+    // A page fetched from the address a redirect named is saved under the item's own file; a
+    // BASE tag at its start keeps its relative links pointing where the server meant them to.
+    bool MarkRedirectedPage(const QByteArray& finalURL);
 
     void Transfer();
     void FailurePath(const std::exception_ptr& error);
@@ -92,4 +96,5 @@ private:
     QByteArray remembered_; // the client's address before any redirect
     QString temporary_;
     std::unique_ptr<TFileBodySink> sink_;
+    QByteArray finalURL_; // the address a redirect led to, when it did
 };

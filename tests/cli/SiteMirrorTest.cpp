@@ -39,6 +39,7 @@ void MakeSite(const QString& root, int chain) {
         "<html><head><title>Fixture Home</title><link rel=stylesheet href=\"style.css\"></head>\n"
         "<body background=\"img/bg.gif\"><a href=\"sec/p1.html\">chain</a> <a href='frames.html'>frames</a>\n"
         "<a href=list.html?page=2>list</a> <a href=\"old.html\">moved</a> <a href=\"missing.html\">gone</a>\n"
+        "<a href=\"moved/p3.html\">moved away</a>\n"
         "<a href=\"http://offsite.invalid/x.html\">away</a> <a href=\"mailto:me@example.invalid\">mail</a>\n"
         "<img src=\"img/logo.gif\" alt=\"logo\"></body></html>\n");
     for (int i = 1; i <= chain; ++i) {
@@ -63,7 +64,8 @@ void MakeSite(const QString& root, int chain) {
     Write(root + "/img/bg.gif", QByteArray(100, 'B'));
 }
 
-const char* const kRedirect = "    location = /old.html { return 302 /new.html; }\n";
+const char* const kRedirect = "    location = /old.html { return 302 /new.html; }\n"
+                              "    location = /moved/p3.html { return 302 /sec/p3.html; }\n";
 
 // Every link of every saved page that was converted to a local path must lead to a saved file;
 // `missing` lists the local names of items the server answered with an error.
@@ -167,15 +169,17 @@ TEST_F(SiteMirror, MirrorsTheSiteIntoAFolderThatBrowsesOffline) {
     EXPECT_EQ(BrokenLinks(copy.path(), {"missing.html"}), QStringList());
     EXPECT_FALSE(QFileInfo::exists(copy.path() + "/offsite.invalid"));
 
-    // 12 chain pages, index, frames, fa, fb, fa-child, list, old: 19 pages and one not found.
-    EXPECT_TRUE(out.contains("Pages:\n    19 downloaded\n    1 not found")) << out.toStdString();
+    // 12 chain pages, index, frames, fa, fb, fa-child, list, old, moved/p3: 20 pages and one not
+    // found. The page a redirect brought from another folder still links where it meant to.
+    EXPECT_TRUE(out.contains("Pages:\n    20 downloaded\n    1 not found")) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(c + "moved/p3.html"));
     EXPECT_TRUE(out.contains("Resources:\n    15 downloaded\n    0 not found")) << out.toStdString();
     const QByteArray task = ReadFile(TaskFile());
     EXPECT_TRUE(task.contains("Status=7"));
     EXPECT_TRUE(task.contains("Start Page Title=Fixture Home"));
     EXPECT_TRUE(task.contains("Page Errors=1"));
     const QByteArray queue = ReadFile(home.path() + "/Tasks/General/127_0.dwn");
-    EXPECT_EQ(queue.count("\r\n"), 2 * 35); // two lines per item
+    EXPECT_EQ(queue.count("\r\n"), 2 * 36); // two lines per item
 }
 
 TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
@@ -201,7 +205,7 @@ TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
     ASSERT_FALSE(requests.isEmpty());
     for (const QString& r : requests) {
         EXPECT_FALSE(r.startsWith("GET")) << r.toStdString();
-        if (!r.contains("/missing.html") && !r.contains("/old.html")) {
+        if (!r.contains("/missing.html") && !r.contains("/old.html") && !r.contains("/moved/")) {
             EXPECT_TRUE(r.contains(" 304 ")) << r.toStdString();
         }
     }
