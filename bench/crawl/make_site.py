@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Writes a deterministic test site: pages in nested folders with links to each other, shared and
+per-page images, style sheets, frames, query links, redirects (served by nginx, see nginx.conf.in)
+and links to pages that do not exist.
+
+usage: make_site.py FOLDER PAGES
+"""
+import os
+import random
+import sys
+
+
+def main():
+    root, pages = sys.argv[1], int(sys.argv[2])
+    rnd = random.Random(1999)
+    folders = max(1, pages // 100)
+
+    def page_path(i):
+        return "d%d/s%d/p%d.html" % (i % folders, (i // folders) % 10, i)
+
+    def write(path, data):
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+
+    def rel(src, dst):
+        return os.path.relpath(dst, os.path.dirname(src) or ".")
+
+    for i in range(20):
+        write("img/shared%d.gif" % i, bytes([i]) * (2000 + 97 * i))
+        write("css/style%d.css" % i, b"body { margin: %dpx }\n" % i)
+    links = []
+    for i in range(pages):
+        src = page_path(i)
+        out = ["<html><head><title>Page %d</title>" % i,
+               '<link rel="stylesheet" href="%s">' % rel(src, "css/style%d.css" % (i % 20)),
+               "</head><body>"]
+        for j in (i + 1, i * 7 + 3, rnd.randrange(pages), rnd.randrange(pages)):
+            if j < pages:
+                out.append('<a href="%s">page %d</a>' % (rel(src, page_path(j)), j))
+        out.append('<img src="%s">' % rel(src, "img/shared%d.gif" % (i % 20)))
+        if i % 3 == 0:
+            own = os.path.join(os.path.dirname(src), "i%d.png" % i)
+            write(own, bytes([i % 256]) * (500 + i % 4000))
+            out.append('<img src="i%d.png">' % i)
+        if i % 50 == 0:
+            out.append('<a href="%s">missing</a>' % rel(src, "gone/nothing%d.html" % i))
+            out.append('<a href="%s?page=%d">query</a>' % (rel(src, "list.html"), i))
+            out.append('<a href="%s">moved</a>' % rel(src, "moved/p%d.html" % i))
+        if i % 100 == 0:
+            write("frames%d.html" % i,
+                  ('<html><frameset cols="30%%,*"><frame src="%s"><frame src="%s"></frameset></html>'
+                   % (page_path(i), page_path((i + 1) % pages))).encode())
+            out.append('<a href="%s">frames</a>' % rel(src, "frames%d.html" % i))
+        out.append("</body></html>\n")
+        write(src, "\n".join(out).encode())
+    write("list.html", b"<html><body>list</body></html>\n")
+    write("index.html", ('<html><head><title>Bench Site</title></head><body><a href="%s">start</a>'
+                         '</body></html>\n' % page_path(0)).encode())
+
+
+if __name__ == "__main__":
+    main()
