@@ -396,8 +396,9 @@ TEST_F(ZipArchivesTest, HostileArchivesAreListedAndExtractedWithoutLeavingTheTem
     while (it.hasNext()) {
         it.next();
         EXPECT_FALSE(it.fileInfo().isSymLink()) << it.filePath().toStdString();
-        if (it.fileName().startsWith("evil"))
+        if (it.fileName().startsWith("evil")) {
             EXPECT_TRUE(it.filePath().startsWith(temp())) << it.filePath().toStdString();
+        }
     }
 
     // Something that is no archive opens as an empty one.
