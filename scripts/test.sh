@@ -6,7 +6,8 @@ build=${1:-"$here/build"}
 "$here/scripts/setup.sh" "$build"
 
 # Tests never touch the real home: every folder they may write lives under one scratch folder.
-scratch=$(mktemp -d /tmp/tarvik-tests.XXXXXX)
+# The name must not hold the product's name: tests check how folders without it are named.
+scratch=$(mktemp -d /tmp/tk-scratch.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{runtime,config,data,home,tmp}
 chmod 700 "$scratch/runtime"
