@@ -62,4 +62,9 @@ public:
     int Number() const { return Index < 0 ? -1 : Index / 2; }
 
     static QString StateText(int state);
+    // The result of a transfer cut off after `bytes` bytes: "Incomplete (n bytes)".
+    static QByteArray IncompleteResult(qint64 bytes);
+    static bool IsIncomplete(const QByteArray& result) { return result.startsWith("Incomplete"); }
+    // The byte count of such a result; 0 when it holds no readable positive count.
+    static qint64 IncompleteBytes(const QByteArray& result);
 };

@@ -23,9 +23,6 @@
 
 namespace {
 
-const QByteArray kIncompleteOpen = "Incomplete (";
-const QByteArray kIncompleteClose = " bytes)";
-
 // A number that makes every temporary file name of this process its own, so that two slots
 // whose items share a local file never write into one temporary file.
 std::atomic<quint64> temporarySerial{0};
@@ -55,16 +52,7 @@ QString TThreadHTTP::PartialFileName(const QString& localFile) {
 }
 
 qint64 TThreadHTTP::IncompleteCount(const QByteArray& result) {
-    const qsizetype open = result.indexOf(kIncompleteOpen);
-    if (open < 0)
-        return 1;
-    const qsizetype start = open + kIncompleteOpen.size();
-    const qsizetype close = result.indexOf(kIncompleteClose, start);
-    if (close < 0)
-        return 1;
-    bool ok = false;
-    const qint64 n = result.mid(start, close - start).toLongLong(&ok);
-    return ok && n >= 1 ? n : 1;
+    return std::max<qint64>(TTKQItem::IncompleteBytes(result), 1);
 }
 
 template <typename F> void TThreadHTTP::Sync(F&& f) {
@@ -194,7 +182,7 @@ int TThreadHTTP::Get() {
 
 void TThreadHTTP::Transfer() {
     ReadFacts();
-    const bool incomplete = facts_.result.startsWith("Incomplete");
+    const bool incomplete = TTKQItem::IsIncomplete(facts_.result);
     int redirects = 0;
     for (;;) {
         // A partial body must be completed whatever its date, so a broken-off update resumes
@@ -359,7 +347,7 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
             // the next attempt.
             if (HttpCode.startsWith('2') && !(stored && MoveFile(temporary_, partial)))
                 ReportCreateFailure(partial);
-            item->Result = kIncompleteOpen + QByteArray::number(received) + kIncompleteClose;
+            item->Result = TTKQItem::IncompleteResult(received);
             queue.SetState(item, qsDownloading);
             queue.WriteBack(item, false);
         } else if (sinkFailed) {

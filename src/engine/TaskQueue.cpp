@@ -17,23 +17,6 @@ namespace {
 
 constexpr int kProgressStep = 50; // "Opening task...." every fiftieth item
 
-const QByteArray kIncomplete = "Incomplete";
-const QByteArray kIncompleteOpen = "Incomplete (";
-const QByteArray kIncompleteClose = " bytes)";
-
-// The byte count of an "Incomplete (n bytes)" result; 0 when there is no readable count.
-qint64 IncompleteBytes(const QByteArray& result) {
-    const qsizetype from = result.indexOf(kIncompleteOpen);
-    if (from < 0)
-        return 0;
-    const qsizetype start = from + kIncompleteOpen.size();
-    const qsizetype end = result.indexOf(kIncompleteClose, start);
-    if (end < 0)
-        return 0;
-    qint64 value = 0;
-    return QueueFile::ParseInteger(result.mid(start, end - start), value) ? value : 0;
-}
-
 // An address line may not hold a line break.
 QByteArray CleanAddress(const QByteArray& url) {
     if (!url.contains('\r') && !url.contains('\n'))
@@ -164,7 +147,8 @@ void TaskQueue::SetState(TTKQItem* item, int state) {
                 if (n >= 0)
                     result = QueueFile::Field(lines_[std::size_t(n)].second, QueueFile::colResult);
             }
-            task_.TotalBytes -= result.startsWith(kIncomplete) ? IncompleteBytes(result) : item->Size;
+            task_.TotalBytes -=
+                TTKQItem::IsIncomplete(result) ? TTKQItem::IncompleteBytes(result) : item->Size;
         }
     }
     {
