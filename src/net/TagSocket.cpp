@@ -131,8 +131,11 @@ void TagSocket::RaiseSocketError(int code) {
 }
 
 void TagSocket::RaiseTimeOut() {
+    RaiseTimedOut(SocketErrorMessage(SocketCode::TimedOut));
+}
+
+void TagSocket::RaiseTimedOut(QString message) {
     counter_.Stop();
-    QString message = SocketErrorMessage(SocketCode::TimedOut);
     if (OnError)
         OnError(this, message);
     {
@@ -155,16 +158,7 @@ void TagSocket::RaiseCancel() {
 }
 
 void TagSocket::RaiseLimit() {
-    counter_.Stop();
-    QString message = SocketErrorMessage(limitHit_);
-    if (OnError)
-        OnError(this, message);
-    {
-        std::lock_guard lock(mutex_);
-        pending_.reset();
-    }
-    Close();
-    throw ETimedOutError(message);
+    RaiseTimedOut(SocketErrorMessage(limitHit_));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,6 +117,8 @@ protected:
     [[noreturn]] void RaiseTimeOut();
     [[noreturn]] void RaiseCancel();
     [[noreturn]] void RaiseLimit();
+    // The ending shared by the idle time-out and the limits: announce, drop the reply, close.
+    [[noreturn]] void RaiseTimedOut(QString message);
     // Whether a request is in progress on the transfer thread (Cancel then leaves the closing to it).
     class ActiveScope {
     public:
@@ -142,6 +144,9 @@ private:
     // Waits until bytes can be read, with the checks of every wait in their order: cancel,
     // time-out, socket error, limits.
     void WaitReadable();
+    // What ended a wait, raised in the order every wait checks it: cancel, time-out, socket
+    // error, limits. Nothing when the wait ended because the socket was ready.
+    void RaiseWaitOutcome();
     void CheckLimits();
     void CountReceived(qint64 n);
     // Receives into the line buffer: bytes received, 0 at the end of the stream, -1 when nothing

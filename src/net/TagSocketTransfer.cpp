@@ -42,14 +42,7 @@ void TagSocket::Connect() {
         PumpSocket(POLLOUT);
     connecting_ = false;
     counter_.Stop();
-    if (canceled_)
-        RaiseCancel();
-    if (counter_.Expired())
-        RaiseTimeOut();
-    if (errorPending_)
-        RaiseSocketError(errorCode_);
-    if (limitHit_)
-        RaiseLimit();
+    RaiseWaitOutcome();
     if (OnConnected)
         OnConnected(this);
 }
@@ -148,6 +141,17 @@ int TagSocket::Fill() {
     return -2;
 }
 
+void TagSocket::RaiseWaitOutcome() {
+    if (canceled_)
+        RaiseCancel();
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (errorPending_)
+        RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+}
+
 void TagSocket::WaitReadable() {
     counter_.Start();
     for (;;) {
@@ -158,14 +162,7 @@ void TagSocket::WaitReadable() {
         PumpSocket(POLLIN);
     }
     counter_.Stop();
-    if (canceled_)
-        RaiseCancel();
-    if (counter_.Expired())
-        RaiseTimeOut();
-    if (errorPending_)
-        RaiseSocketError(errorCode_);
-    if (limitHit_)
-        RaiseLimit();
+    RaiseWaitOutcome();
 }
 
 int TagSocket::ReadLine(QByteArray& line) {
