@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
@@ -23,15 +24,7 @@ protected:
         server.route("/big.gif", TestHttpReply::Generated(300000));
     }
 
-    void Start(QProcess& p, const QStringList& args) {
-        QDir().mkpath(home.path() + "/tmp");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVIK_HOME", home.path());
-        env.insert("TMPDIR", home.path() + "/tmp"); // archive runs and reports write there
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", args);
-        ASSERT_TRUE(p.waitForStarted());
-    }
+    void Start(QProcess& p, const QStringList& args) { StartTarvikCli(p, home.path(), args); }
 
     int Run(const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
         QProcess p;

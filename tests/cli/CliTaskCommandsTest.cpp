@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -8,21 +9,10 @@
 
 namespace {
 
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result RunTarvik(const QString& home, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARVIK_HOME", home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunTarvikCli(home, args);
 }
 
 void WriteTask(const QString& home, const QString& category, const QString& name, int status) {

@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -7,21 +8,9 @@
 
 namespace {
 
-struct CliResult {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
 // Runs the command-line program with its own home folder.
 CliResult RunCli(const QString& home, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARVIK_HOME", home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return RunTarvikCli(home, args);
 }
 
 } // namespace
@@ -55,7 +44,8 @@ TEST(Cli, InstallsOnFirstUseAndKeepsSettings) {
     EXPECT_EQ(RunCli(home.path(), {"settings", "Connections", "4"}).exitCode, 0);
     EXPECT_EQ(RunCli(home.path(), {"settings", "Connections"}).out, "Connections=4\n");
     EXPECT_EQ(RunCli(home.path(), {"settings", "Temp Folder", home.path() + "/t"}).exitCode, 0);
-    EXPECT_EQ(RunCli(home.path(), {"settings", "Temp Folder"}).out, "Temp Folder=" + home.path() + "/t/Tarvik/\n");
+    EXPECT_EQ(RunCli(home.path(), {"settings", "Temp Folder"}).out,
+              "Temp Folder=" + home.path() + "/t/Tarvik/\n");
     const CliResult wrongType = RunCli(home.path(), {"settings", "Connections", "many"});
     EXPECT_NE(wrongType.exitCode, 0);
     EXPECT_EQ(RunCli(home.path(), {"settings", "Connections"}).out, "Connections=4\n");

@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -14,11 +15,7 @@
 namespace {
 
 // Messages to the user are printed: notices on the output, errors and questions beside it.
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 // Runs the command-line program in `folder` with a home of its own.
 class CliZipTest : public ::testing::Test {
@@ -26,19 +23,11 @@ protected:
     QString path(const QString& relative) const { return dir.path() + "/" + relative; }
 
     void startTarvik(QProcess& p, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVIK_HOME", path("home"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", QStringList{"zip"} + args);
+        StartTarvikCli(p, path("home"), QStringList{"zip"} + args, dir.path());
     }
 
     Result run(const QStringList& args) {
-        QProcess p;
-        startTarvik(p, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return RunTarvikCli(path("home"), QStringList{"zip"} + args, dir.path());
     }
 
     QString writeFile(const QString& relative, const QByteArray& data) {

@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/NginxServer.h"
 #include "support/QtPrinters.h"
 
@@ -118,17 +119,9 @@ protected:
         MakeSite(site.path(), 12);
         nginx = std::make_unique<NginxServer>(site.path(), kRedirect);
         ASSERT_TRUE(nginx->started()) << nginx->error().toStdString();
-        QDir().mkpath(home.path() + "/tmp");
     }
 
-    void Start(QProcess& p, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVIK_HOME", home.path());
-        env.insert("TMPDIR", home.path() + "/tmp");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVIK_BINARY_DIR) + "/tarvik-cli", args);
-        ASSERT_TRUE(p.waitForStarted());
-    }
+    void Start(QProcess& p, const QStringList& args) { StartTarvikCli(p, home.path(), args); }
 
     int Run(const QStringList& args, QString* out = nullptr) {
         QProcess p;
