@@ -1,3 +1,4 @@
+#include "ParserWalk.h"
 #include "pages/TTKParser.h"
 
 #include "support/QtPrinters.h"
@@ -8,24 +9,9 @@
 
 namespace {
 
-using Links = QList<QByteArray>;
-
 Links Strings(const QByteArray& text, const QByteArray& quote, int mode) {
     TTKParser parser(text, quote, quote, QByteArray(), mode);
-    Links links;
-    do {
-        const QByteArray link = parser.NextLink();
-        if (!link.isEmpty())
-            links << link;
-    } while (parser.HasMore());
-    return links;
-}
-
-std::string Show(const Links& links) {
-    std::string s = "{";
-    for (const QByteArray& l : links)
-        s += "[" + l.toStdString() + "]";
-    return s + "}";
+    return WalkPass(parser);
 }
 
 TEST(TTKParserStrings, WhichStringsAreAccepted) {

@@ -1,4 +1,5 @@
 #include "pages/TTKParser.h"
+#include "ParserWalk.h"
 
 #include "support/QtPrinters.h"
 
@@ -6,25 +7,9 @@
 
 namespace {
 
-using Links = QList<QByteArray>;
-
-// Every value a whole pass yields, the way the page worker walks it.
 Links Pass(const QByteArray& text, const QByteArray& opener, const QByteArray& attr) {
     TTKParser parser(text, opener, ">", attr, TTKParser::TagMode);
-    Links links;
-    do {
-        const QByteArray link = parser.NextLink();
-        if (!link.isEmpty())
-            links << link;
-    } while (parser.HasMore());
-    return links;
-}
-
-std::string Show(const Links& links) {
-    std::string s = "{";
-    for (const QByteArray& l : links)
-        s += "[" + l.toStdString() + "]";
-    return s + "}";
+    return WalkPass(parser);
 }
 
 TEST(TTKParserTags, TagNamesMatchAsPrefixesAfterSkippedCharacters) {
