@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Mirrors a generated site served by nginx on 127.0.0.1 with tarvik-cli and prints wall time, CPU
-# time, peak memory and whether every converted link of the copy leads to a saved file.
+# Mirrors a generated site served by nginx on 127.0.0.1 with tarvik-cli and, side by side, with the
+# other mirroring tools that are installed (wget, wget2, httrack), and prints for each the wall time,
+# CPU time, peak memory, files saved and whether every converted link of the copy leads to a saved
+# file.
 # usage: bench/crawl/run.sh [PAGES] [BUILD_FOLDER]      (default 20000 pages, build/)
+#        TOOLS="tarvik wget" bench/crawl/run.sh ...      (only these tools)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pages=${1:-20000}
 build=${2:-"$here/../../build"}
+tools=${TOOLS:-"tarvik wget wget2 httrack"}
 work=$(mktemp -d /tmp/tarvik-bench.XXXXXX)
 trap 'kill "$nginx_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -30,17 +34,60 @@ CONF
 nginx_pid=$!
 sleep 0.5
 
+start="http://127.0.0.1:$port/index.html"
 files=$(find "$work/site" -type f | wc -l)
-echo "site: $pages pages, $files files"
-mkdir -p "$work/home" "$work/tmp"
-/usr/bin/time -v env TARVIK_HOME="$work/home" TMPDIR="$work/tmp" \
-    "$build/tarvik-cli" get "http://127.0.0.1:$port/index.html" --intranet "$work/copy" --connections 10 \
-    > "$work/out.log" 2> "$work/time.log"
-wall=$(grep "Elapsed (wall clock)" "$work/time.log" | awk '{print $NF}')
-user=$(grep "User time" "$work/time.log" | awk '{print $NF}')
-sys=$(grep "System time" "$work/time.log" | awk '{print $NF}')
-rss=$(grep "Maximum resident" "$work/time.log" | awk '{print $NF}')
-saved=$(find "$work/copy" -type f | wc -l)
-links=$(python3 "$here/check_links.py" "$work/copy" || true)
-printf '| tarvik-cli (10 connections) | %s | %ss | %s MB | %s files | %s |\n' \
-    "$wall" "$(echo "$user + $sys" | bc)" "$((rss / 1024))" "$saved" "$links"
+echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
+echo
+echo "| Tool | Wall time | CPU (user + system) | Peak memory | Files saved | Converted links |"
+echo "|---|---|---|---|---|---|"
+
+# measure LABEL COPY_FOLDER COMMAND...: runs the command under /usr/bin/time and prints a table row.
+measure() {
+    local label=$1 copy=$2
+    shift 2
+    mkdir -p "$copy"
+    /usr/bin/time -v "$@" > "$copy.out" 2> "$copy.time" || true
+    local wall user sys rss saved links
+    wall=$(grep "Elapsed (wall clock)" "$copy.time" | awk '{print $NF}')
+    user=$(grep "User time" "$copy.time" | awk '{print $NF}')
+    sys=$(grep "System time" "$copy.time" | awk '{print $NF}')
+    rss=$(grep "Maximum resident" "$copy.time" | awk '{print $NF}')
+    # Tools' own bookkeeping (logs, caches) is not part of the copy.
+    saved=$(find "$copy" -type f -not -path "*/hts-cache/*" -not -name "hts-log.txt" | wc -l)
+    links=$(python3 "$here/check_links.py" "$copy" "127.0.0.1:$port" 2>> "$copy.links" || true)
+    printf '| %s | %s | %ss | %s MB | %s | %s |\n' \
+        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$((rss / 1024))" "$saved" "$links"
+}
+
+have() { command -v "$1" > /dev/null; }
+
+for tool in $tools; do
+    case $tool in
+    tarvik)
+        mkdir -p "$work/home" "$work/tmp"
+        measure "tarvik-cli get (10 connections)" "$work/copy-tarvik" \
+            env TARVIK_HOME="$work/home" TMPDIR="$work/tmp" \
+            "$build/tarvik-cli" get "$start" --intranet "$work/copy-tarvik" --connections 10
+        ;;
+    wget)
+        have wget || { echo "| wget | not installed | | | | |"; continue; }
+        measure "wget -r -l inf -p -k -E" "$work/copy-wget" \
+            wget -q -r -l inf -p -k -E -P "$work/copy-wget" "$start"
+        ;;
+    wget2)
+        have wget2 || { echo "| wget2 | not installed | | | | |"; continue; }
+        measure "wget2 -r -l inf -p -k -E (10 threads)" "$work/copy-wget2" \
+            wget2 -q --progress=none -r -l inf -p -k -E --max-threads=10 -P "$work/copy-wget2" "$start"
+        ;;
+    httrack)
+        have httrack || { echo "| httrack | not installed | | | | |"; continue; }
+        measure "httrack -c10 -%c0 -A0 (limits lifted)" "$work/copy-httrack" \
+            httrack "$start" -O "$work/copy-httrack" -q -c10 -%c0 -A0 --disable-security-limits -s0
+        ;;
+    *) echo "unknown tool: $tool" >&2 ;;
+    esac
+done
+for f in "$work"/copy-*.links; do
+    [ -s "$f" ] && { echo; echo "${f##*/}:"; head -5 "$f"; }
+done
+true

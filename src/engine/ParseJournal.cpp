@@ -9,21 +9,33 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 QByteArray Digest(const QByteArray& text) {
     return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
 }
 
-QByteArray ReadAll(const QString& path, bool* ok = nullptr) {
-    QFile f(path);
-    const bool opened = f.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? f.readAll() : QByteArray();
+// Makes `entry` a second name of `file`. False when the file system cannot (another disk, no
+// hard links); an older entry of that name is replaced.
+bool LinkEntry(const QString& file, const QString& entry) {
+    const QByteArray from = QFile::encodeName(file);
+    const QByteArray to = QFile::encodeName(entry);
+    if (::link(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno == ENOENT && QDir().mkpath(QFileInfo(entry).absolutePath()) &&
+        ::link(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno == EEXIST && ::unlink(to.constData()) == 0 && ::link(from.constData(), to.constData()) == 0)
+        return true;
+    return false;
 }
 
 } // namespace
+
+ParseJournal::ParseJournal(const QString& folder) : folder_(folder), entries_(std::make_shared<Entries>()) {}
 
 ParseJournal ParseJournal::Of(const TTKTask& task) {
     return ParseJournal(QFileInfo(task.FilePath).absolutePath() + "/" + task.TaskName + ".parse/");
@@ -33,49 +45,79 @@ QString ParseJournal::Base(const QByteArray& url) const {
     return folder_ + QString::fromLatin1(Digest(url.toLower()));
 }
 
+QString ParseJournal::EntryFor(const QByteArray& url, const QByteArray& text) const {
+    return Base(url) + "-" + QString::fromLatin1(Digest(text)) + ".htm";
+}
+
 QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fileText) const {
     if (folder_.isEmpty())
         return fileText;
-    bool ok = false;
-    const QByteArray note = ReadAll(Base(url) + ".sum", &ok);
-    if (!ok)
+    const QString entry = EntryFor(url, fileText);
+    QFile f(entry);
+    if (!f.open(QIODevice::ReadOnly))
         return fileText;
-    const qsizetype end = note.indexOf('\n');
-    if (end < 0 || note.left(end) != url || note.mid(end + 1).trimmed() != Digest(fileText))
+    // The entry is the downloaded file itself: read as the page file would be.
+    const QByteArray downloaded = PageTextOf(f.readAll());
+    if (f.error() != QFileDevice::NoError)
         return fileText;
-    const QByteArray downloaded = ReadAll(Base(url) + ".htm", &ok);
-    return ok ? downloaded : fileText;
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    entries_->byURL.insert(url, entry);
+    return downloaded;
 }
 
-bool ParseJournal::Begin(const QByteArray& url, const QByteArray& downloaded,
+bool ParseJournal::Begin(const QByteArray& url, const QString& pageFile, const QByteArray& downloaded,
                          const QByteArray& converted) const {
     if (folder_.isEmpty())
         return true;
-    // The converted text as it will read back from its file.
-    const QByteArray note = url + '\n' + Digest(PageTextOf(converted)) + '\n';
-    return WriteFileAtomically(Base(url) + ".htm", downloaded) &&
-           WriteFileAtomically(Base(url) + ".sum", note);
+    // Named after the converted text as it will read back from its file.
+    const QString entry = EntryFor(url, PageTextOf(converted));
+    QString previous;
+    {
+        std::lock_guard<std::mutex> lock(entries_->mutex);
+        previous = entries_->byURL.value(url);
+    }
+    // The downloaded text is in the page file, or, when this is a conversion made again, in the
+    // entry that gave it back.
+    const QString source = previous.isEmpty() ? pageFile : previous;
+    if (previous != entry) {
+        bool kept = LinkEntry(source, entry);
+        if (!kept) {
+            QDir().mkpath(folder_);
+            kept = WriteFileAtomically(entry, downloaded, nullptr, Durability::KillSafe);
+        }
+        if (!kept)
+            return false;
+        if (!previous.isEmpty())
+            QFile::remove(previous);
+    }
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    entries_->byURL.insert(url, entry);
+    return true;
 }
 
 void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& recorded) const {
     if (folder_.isEmpty())
         return;
-    QDir dir(folder_);
-    const QStringList notes = dir.entryList({"*.sum"}, QDir::Files);
-    for (const QString& name : notes) {
-        const QByteArray note = ReadAll(dir.filePath(name));
-        const QByteArray url = note.left(note.indexOf('\n'));
-        if (!url.isEmpty() && !recorded(url))
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    bool removed = false;
+    for (auto it = entries_->byURL.begin(); it != entries_->byURL.end();) {
+        if (!recorded(it.key())) {
+            ++it;
             continue;
-        const QString base = dir.filePath(name.chopped(4));
-        QFile::remove(base + ".htm");
-        QFile::remove(base + ".sum");
+        }
+        QFile::remove(it.value());
+        it = entries_->byURL.erase(it);
+        removed = true;
     }
-    if (dir.isEmpty())
-        dir.removeRecursively();
+    // Entries left by a run that was killed stay until a page asks for them or the task ends.
+    if (removed && entries_->byURL.isEmpty())
+        ::rmdir(QFile::encodeName(folder_).constData());
 }
 
 void ParseJournal::Clear() const {
-    if (!folder_.isEmpty())
-        QDir(folder_).removeRecursively();
+    if (folder_.isEmpty())
+        return;
+    QDir(folder_).removeRecursively();
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    entries_->byURL.clear();
 }

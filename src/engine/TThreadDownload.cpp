@@ -110,7 +110,8 @@ void TThreadDownload::Watch(TTKSocket* slot) {
     TThreadHTTP* thread = slot->Connection().ThreadHTTP();
     if (thread)
         connect(
-            thread, &QThread::finished, this, [this, slot] { OnSlotChanged(slot); }, Qt::QueuedConnection);
+            thread, &TThreadHTTP::finished, this, [this, slot] { OnSlotChanged(slot); },
+            Qt::QueuedConnection);
     if (!thread || thread->isFinished() || slot->Connection().TransferDone())
         QMetaObject::invokeMethod(
             this, [this, slot] { OnSlotChanged(slot); }, Qt::QueuedConnection);

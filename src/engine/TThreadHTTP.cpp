@@ -6,6 +6,7 @@
 #include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
 #include "engine/TaskQueue.h"
+#include "engine/TransferThread.h"
 #include "engine/TssHTTP.h"
 #include "net/SocketErrors.h"
 #include "net/TFileBodySink.h"
@@ -22,10 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-// A number that makes every temporary file name of this process its own, so that two slots
-// whose items share a local file never write into one temporary file.
-std::atomic<quint64> temporarySerial{0};
 
 bool IsRedirect(int code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -45,6 +42,30 @@ TThreadHTTP::TThreadHTTP(TssHTTP& owner, TagHTTP& http, TTKQItem* item, QByteArr
 
 TThreadHTTP::~TThreadHTTP() {
     wait();
+}
+
+void TThreadHTTP::start(TransferThread& thread, QThread::Priority priority) {
+    runner_ = &thread;
+    started_ = true;
+    thread.Run(
+        [this] {
+            run();
+            // Marked before the signal, so that whoever connects late still sees the end; the
+            // object is only destroyed once this job has returned (see wait).
+            finished_ = true;
+            emit finished();
+        },
+        priority);
+}
+
+void TThreadHTTP::wait() {
+    if (runner_ && started_)
+        runner_->WaitIdle();
+}
+
+void TThreadHTTP::setPriority(QThread::Priority priority) {
+    if (runner_)
+        runner_->SetPriority(priority);
 }
 
 QString TThreadHTTP::PartialFileName(const QString& localFile) {
@@ -158,10 +179,8 @@ int TThreadHTTP::Head() {
 int TThreadHTTP::Get() {
     CheckStop();
     if (!sink_) {
-        // The body goes into a file beside the item's file, never over it.
-        QDir().mkpath(QFileInfo(facts_.localFile).absolutePath());
-        temporary_ = QStringLiteral("%1.%2.tmp").arg(facts_.localFile).arg(++temporarySerial);
-        sink_ = std::make_unique<TFileBodySink>(temporary_);
+        // The body goes into an unnamed file in the item's folder, never over the item's file.
+        sink_ = TFileBodySink::Unnamed(QFileInfo(facts_.localFile).absolutePath());
         HTTP.SetBodySink(sink_.get());
     }
     const bool credentials = !UserName.isEmpty() && !Password.isEmpty();
@@ -263,31 +282,19 @@ void TThreadHTTP::Transfer() {
 }
 
 bool TThreadHTTP::MarkRedirectedPage(const QByteArray& finalURL) {
-    QFile file(temporary_);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> body = sink_->ReadAll();
+    if (!body)
         return false;
-    const QByteArray body = file.readAll();
-    file.close();
     // The address goes into an attribute: nothing in it may end the attribute or the tag.
     QByteArray address = finalURL;
     address.replace('"', "%22").replace('<', "%3C").replace('>', "%3E");
-    return WriteFileAtomically(temporary_, "<BASE HREF=\"" + address + "\">\r\n" + body);
-}
-
-bool TThreadHTTP::MoveFile(const QString& from, const QString& to) {
-    // rename() replaces the target in one step: readers see the old file or the new one.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return sink_->Replace("<BASE HREF=\"" + address + "\">\r\n" + *body);
 }
 
 void TThreadHTTP::ReportCreateFailure(const QString& file) {
     owner_.Messages().error(QStringLiteral("Error: Failed to create file: ") + file);
     if (owner_.Setup().beep)
         owner_.Setup().beep();
-}
-
-void TThreadHTTP::DropTemporary() {
-    if (!temporary_.isEmpty() && QFileInfo::exists(temporary_))
-        QFile::remove(temporary_);
 }
 
 void TThreadHTTP::SaveOutcome() {
@@ -297,6 +304,8 @@ void TThreadHTTP::SaveOutcome() {
     if (stored && sink_ && facts_.page && HttpCode.startsWith('2') && !finalURL_.isEmpty() &&
         UrlDirectory(finalURL_) != UrlDirectory(remembered_))
         stored = MarkRedirectedPage(finalURL_);
+    // The file is put in place here, off the user-interface thread; the queue learns of it below.
+    const bool saved = HttpCode.startsWith('2') && sink_ && stored && sink_->CommitTo(facts_.localFile);
     Sync([&] {
         TTKQItem* item = QItem;
         TaskQueue& queue = item->Task->Queue;
@@ -304,7 +313,7 @@ void TThreadHTTP::SaveOutcome() {
             item->Size = received;
         item->Result = HttpStatus;
         if (HttpCode.startsWith('2')) {
-            if (sink_ && stored && MoveFile(temporary_, facts_.localFile)) {
+            if (saved) {
                 item->LastModified = HttpLastModified;
                 queue.SetState(item, qsSaved);
             } else {
@@ -345,7 +354,7 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
         if (received > 0) {
             // A partial body never replaces the item's file; it waits in the partial file for
             // the next attempt.
-            if (HttpCode.startsWith('2') && !(stored && MoveFile(temporary_, partial)))
+            if (HttpCode.startsWith('2') && !(stored && sink_->CommitTo(partial)))
                 ReportCreateFailure(partial);
             item->Result = TTKQItem::IncompleteResult(received);
             queue.SetState(item, qsDownloading);
@@ -361,7 +370,6 @@ void TThreadHTTP::Finish() {
     if (sink_)
         sink_->Finish();
     HTTP.SetBodySink(nullptr);
-    DropTemporary();
     sink_.reset();
     if (!remembered_.isEmpty() && HTTP.URL() != remembered_) {
         try {
@@ -369,7 +377,6 @@ void TThreadHTTP::Finish() {
         } catch (...) {
         }
     }
-    setPriority(QThread::NormalPriority);
     // Busy first: whoever sees the finished mark may destroy the thread at once.
     Busy = false;
     HTTP.SetFinished(1);

@@ -13,6 +13,7 @@ class TFileBodySink;
 class TmsHeaders;
 class TssHTTP;
 class TTKQItem;
+class TransferThread;
 
 // The transfer of one queue item: "HEAD", a decision from its reply, "GET" when needed, the body
 // saved under the item's local file and the outcome recorded in the item. It runs once.
@@ -23,11 +24,23 @@ class TTKQItem;
 // and the reply was a success, so a transfer that fails never spoils an earlier copy. A body cut
 // off part way is kept as the item's partial file (the local file + ".part"), which a later
 // attempt continues with a ranged request.
-class TThreadHTTP : public QThread {
+//
+// It runs on its slot's TransferThread, which a slot keeps from one transfer to the next.
+class TThreadHTTP : public QObject {
     Q_OBJECT
 public:
     TThreadHTTP(TssHTTP& owner, TagHTTP& http, TTKQItem* item, QByteArray userName, QByteArray password);
+    // Waits for the transfer to return.
     ~TThreadHTTP() override;
+
+    // Runs the transfer on `thread` (idle) at `priority`.
+    void start(TransferThread& thread, QThread::Priority priority);
+    // The transfer has returned (after `finished`).
+    bool isFinished() const { return finished_; }
+    bool isRunning() const { return started_ && !finished_; }
+    // Returns once the transfer has returned.
+    void wait();
+    void setPriority(QThread::Priority priority);
 
     TagHTTP& HTTP;
     TTKQItem* const QItem;
@@ -54,10 +67,13 @@ public:
     // The byte count of an "Incomplete (n bytes)" result; 1 when it has none.
     static qint64 IncompleteCount(const QByteArray& result);
 
-protected:
-    void run() override;
+signals:
+    // From the transfer's thread, as its last step.
+    void finished();
 
 private:
+    void run();
+
     struct SilentAbort {};
 
     // What the transfer knows of its item, read once on the owner's thread.
@@ -86,15 +102,15 @@ private:
     void ReadFacts();
     // Records the end of a transfer that ran to its end: file, size, result, state.
     void SaveOutcome();
-    static bool MoveFile(const QString& from, const QString& to);
     void ReportCreateFailure(const QString& file);
-    void DropTemporary();
 
     TssHTTP& owner_;
     std::atomic<bool> stopRequested_{false};
     ItemFacts facts_;
     QByteArray remembered_; // the client's address before any redirect
-    QString temporary_;
     std::unique_ptr<TFileBodySink> sink_;
+    TransferThread* runner_ = nullptr;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> finished_{false};
     QByteArray finalURL_; // the address a redirect led to, when it did
 };

@@ -13,9 +13,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include <chrono>
+#include <unordered_set>
 
 // What the worker needs of a page, taken on the user-interface thread.
 struct TThreadParse::PageJob {
@@ -95,8 +97,24 @@ template <typename F> void TThreadParse::OnMain(F&& f) {
 
 void TThreadParse::Status(TTKTask& task, const QString& text) {
     // The status line is a display: it is not waited for.
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    statusText_ = text;
+    if (statusPosted_)
+        return;
+    statusPosted_ = true;
     QMetaObject::invokeMethod(
-        &task, [t = &task, text] { emit t->OnStatus(text, 0, 0); }, Qt::QueuedConnection);
+        this,
+        [this, t = QPointer<TTKTask>(&task)] {
+            QString latest;
+            {
+                std::lock_guard<std::mutex> lock(statusMutex_);
+                latest = std::move(statusText_);
+                statusPosted_ = false;
+            }
+            if (t)
+                emit t->OnStatus(latest, 0, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void TThreadParse::Run() {
@@ -165,27 +183,28 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     const QByteArray downloaded = journal_.TextToParse(job.page.URL, *text);
 
     PassCounts shown{-1, -1};
+    std::vector<std::unique_ptr<TTKQItem>> fresh;
+    std::unordered_set<QByteArray> found;
     const PageScan scan(
         profile_, groups_, job.startDirectory,
         [&](const FoundLink& link) {
-            if (task.Queue.HasURL(link.URL))
+            // Only this worker adds items, so what the queue and this page's own list do not hold
+            // is new. The items are added together once the page is done.
+            if (task.Queue.HasURL(link.URL) || !found.insert(link.URL.toLower()).second)
                 return false;
-            bool added = false;
-            OnMain([&] {
-                auto fresh = std::make_unique<TTKQItem>();
-                fresh->Task = &task;
-                fresh->URL = link.URL;
-                fresh->BaseURL = link.BaseURL;
-                fresh->Referrer = link.Referrer;
-                fresh->Title = link.Title;
-                fresh->FileType = link.FileType;
-                fresh->Level = link.Level;
-                fresh->Mark = quint8(link.Mark);
-                fresh->IsFrame = link.IsFrame ? "Y" : "";
-                fresh->State = qsNone;
-                added = task.Queue.AddItem(std::move(fresh)) != nullptr;
-            });
-            return added;
+            auto item = std::make_unique<TTKQItem>();
+            item->Task = &task;
+            item->URL = link.URL;
+            item->BaseURL = link.BaseURL;
+            item->Referrer = link.Referrer;
+            item->Title = link.Title;
+            item->FileType = link.FileType;
+            item->Level = link.Level;
+            item->Mark = quint8(link.Mark);
+            item->IsFrame = link.IsFrame ? "Y" : "";
+            item->State = qsNone;
+            fresh.push_back(std::move(item));
+            return true;
         },
         [&](int, const PassCounts& counts, bool ended) {
             if (ended) {
@@ -201,21 +220,25 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         InsertBanner(result.Text);
 
     Status(task, "Saving Changes: " + job.localFile);
-    if (!journal_.Begin(job.page.URL, downloaded, result.Text))
+    if (!journal_.Begin(job.page.URL, job.localFile, downloaded, result.Text))
         Status(task, "Error: cannot keep the downloaded page " + job.localFile);
     else if (!WritePageFile(job.localFile, result.Text, &error))
         Status(task, "Error: " + error);
-    OnMain([&] {
+    Finish(task, item, job.localFile, true, [&] {
+        for (auto& link : fresh)
+            task.Queue.AddItem(std::move(link));
         if (!result.Title.isEmpty())
             item->Title = result.Title;
         if (item->Level == 0)
             task.StartPageTitle = item->Title;
     });
-    Finish(task, item, job.localFile, true);
 }
 
-void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable) {
+void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable,
+                          const std::function<void()>& first) {
     OnMain([&] {
+        if (first)
+            first();
         task.Queue.SetState(item, qsParsed);
         task.Queue.WriteBack(item, true);
         if (packable && !task.IntranetMode)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class QThread;
@@ -52,7 +53,9 @@ private:
     void Run();
     void ParsePage(TTKTask& task, TTKQItem* item);
     void Status(TTKTask& task, const QString& text);
-    void Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable);
+    // Marks the page parsed, after `first` (on the user-interface thread, in the same call).
+    void Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable,
+                const std::function<void()>& first = {});
     template <typename F> void OnMain(F&& f);
 
     TTKApp& app_;
@@ -70,4 +73,10 @@ private:
     FileTypeGroups groups_;
     bool noAds_ = false;
     ParseJournal journal_;
+
+    // The status line shows the latest text: texts set faster than the user-interface thread
+    // takes them replace each other instead of queueing up.
+    std::mutex statusMutex_;
+    QString statusText_;
+    bool statusPosted_ = false;
 };

@@ -124,6 +124,8 @@ void TaskRunner::StopTask(TTKTask& task) {
 void TaskRunner::OnDownloadComplete(TTKTask* task) {
     if (!task || task != running_ || task->Status != tsDownloadComplete)
         return;
+    // Every page is parsed and the queue file says so: nothing kept for a conversion is needed.
+    ParseJournal::Of(*task).Clear();
     // An archive-mode run completes once the zip timer has packed everything.
     if (!task->IntranetMode && parts_.packer) {
         parts_.packer->Tick();

@@ -3,6 +3,7 @@
 #include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
 #include "engine/TThreadHTTP.h"
+#include "engine/TransferThread.h"
 #include "engine/UiThreadMessageSink.h"
 #include "net/SocketErrors.h"
 #include "net/TagHTTP.h"
@@ -145,7 +146,9 @@ void TssHTTP::Start() {
     thread_->Busy = true;
     // The lowest ordinary priority: the platform's idle class would let any busy thread starve
     // a transfer into its time-outs.
-    thread_->start(QThread::LowestPriority);
+    if (!runner_)
+        runner_ = std::make_unique<TransferThread>();
+    thread_->start(*runner_, QThread::LowestPriority);
 }
 
 bool TssHTTP::TransferDone() const {
@@ -192,7 +195,7 @@ void TssHTTP::Stop() {
                 else
                     Cancel();
             });
-            QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+            QObject::connect(thread, &TThreadHTTP::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
             tick.start();
             if (thread->Busy)
                 loop.exec();

@@ -15,6 +15,7 @@ class TagHTTP;
 class TagWinsock;
 class THostResolver;
 class TThreadHTTP;
+class TransferThread;
 class TTKQItem;
 class TTKTask;
 class UiThreadMessageSink;
@@ -73,7 +74,7 @@ public:
     QString Status() const;
     void SetStatus(const QString& text);
 
-    // Starts the transfer of QItem on a new thread at the lowest priority. An address or proxy the
+    // Starts the transfer of QItem on the slot's thread at the lowest priority. An address or proxy the
     // client rejects ends the transfer at once, in hsError, with the finished mark set.
     void Start();
     // Cancels the transfer and waits for its thread, processing this thread's events meanwhile
@@ -103,6 +104,8 @@ private:
     TConnectionSetup setup_;
     std::unique_ptr<UiThreadMessageSink> messages_;
     std::unique_ptr<TagHTTP> http_;
+    // The slot's thread, made at the first transfer; it outlives every transfer run on it.
+    std::unique_ptr<TransferThread> runner_;
     std::unique_ptr<TThreadHTTP> thread_;
     // The task whose TotalBytes the progress counts into; set while a transfer runs.
     std::atomic<TTKTask*> progressTask_{nullptr};

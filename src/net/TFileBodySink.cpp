@@ -2,7 +2,27 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
+std::unique_ptr<TFileBodySink> TFileBodySink::Unnamed(QString folder) {
+    auto sink = std::make_unique<TFileBodySink>(QString());
+    sink->folder_ = std::move(folder);
+    sink->unnamed_ = std::make_unique<UnnamedFile>();
+    return sink;
+}
+
+bool TFileBodySink::OpenActive() {
+    if (unnamed_)
+        return unnamed_->IsOpen() || unnamed_->Open(folder_);
+    return file_.isOpen() || file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
+}
+
 bool TFileBodySink::Reset() {
+    if (unnamed_) {
+        if (!OpenActive())
+            return false;
+        return unnamed_->File().resize(0) && unnamed_->File().seek(0);
+    }
     if (file_.isOpen())
         file_.close();
     return file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
@@ -11,7 +31,7 @@ bool TFileBodySink::Reset() {
 bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
     if (offset < 0 || QFileInfo(resumeFile).size() < offset || !QFileInfo::exists(resumeFile))
         return false;
-    if (QFileInfo(resumeFile) == QFileInfo(file_.fileName())) {
+    if (!unnamed_ && QFileInfo(resumeFile) == QFileInfo(file_.fileName())) {
         // Continuing in place: keep the first `offset` bytes, drop whatever followed them.
         if (file_.isOpen())
             file_.close();
@@ -28,7 +48,7 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
     qint64 left = offset;
     while (left > 0) {
         const qint64 n = source.read(buffer, std::min<qint64>(left, sizeof buffer));
-        if (n <= 0 || file_.write(buffer, n) != n)
+        if (n <= 0 || Active().write(buffer, n) != n)
             return false;
         left -= n;
     }
@@ -36,19 +56,68 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
 }
 
 bool TFileBodySink::Write(const char* data, qint64 size) {
-    if (!file_.isOpen() && !Reset())
+    if (!Active().isOpen() && !Reset())
         return false;
-    return file_.write(data, size) == size;
+    return Active().write(data, size) == size;
 }
 
 bool TFileBodySink::Seek(qint64 position) {
-    return file_.isOpen() ? file_.seek(position) : position == 0;
+    return Active().isOpen() ? Active().seek(position) : position == 0;
+}
+
+qint64 TFileBodySink::Position() const {
+    return Active().isOpen() ? Active().pos() : 0;
+}
+
+qint64 TFileBodySink::Size() const {
+    return Active().isOpen() ? Active().size() : 0;
 }
 
 bool TFileBodySink::Finish() {
-    if (!file_.isOpen())
+    if (!Active().isOpen())
         return true;
-    const bool ok = file_.flush() && file_.error() == QFileDevice::NoError;
-    file_.close();
+    const bool ok = Active().flush() && Active().error() == QFileDevice::NoError;
+    if (!unnamed_)
+        file_.close();
     return ok;
+}
+
+std::optional<QByteArray> TFileBodySink::ReadAll() {
+    if (!unnamed_) {
+        QFile f(file_.fileName());
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+    QFile& f = Active();
+    if (!f.isOpen() || !f.flush() || !f.seek(0))
+        return std::nullopt;
+    QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
+}
+
+bool TFileBodySink::Replace(const QByteArray& content) {
+    if (!unnamed_) {
+        if (file_.isOpen())
+            file_.close();
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const bool written = file_.write(content) == content.size();
+        file_.close();
+        return written;
+    }
+    QFile& f = Active();
+    return f.isOpen() && f.resize(0) && f.seek(0) && f.write(content) == content.size() && f.flush();
+}
+
+bool TFileBodySink::CommitTo(const QString& path) {
+    if (unnamed_)
+        return OpenActive() && unnamed_->CommitTo(path);
+    if (file_.isOpen())
+        file_.close();
+    // rename() replaces the target in one step: readers see the old file or the new one.
+    return std::rename(QFile::encodeName(file_.fileName()).constData(),
+                       QFile::encodeName(path).constData()) == 0;
 }

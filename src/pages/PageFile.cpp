@@ -50,5 +50,5 @@ std::optional<QByteArray> ReadPageFile(const QString& path, QString* error) {
 }
 
 bool WritePageFile(const QString& path, const QByteArray& text, QString* error) {
-    return WriteFileAtomically(path, text, error);
+    return WriteFileAtomically(path, text, error, Durability::KillSafe);
 }

@@ -1,5 +1,7 @@
 #include "platform/SafeFile.h"
 
+#include "platform/UnnamedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,27 @@ void SetBeforeCommitHookForTesting(std::function<void(const QString& path)> hook
     BeforeCommitHook() = std::move(hook);
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error) {
+namespace {
+
+bool WriteKillSafe(const QString& path, const QByteArray& data, QString* error) {
+    UnnamedFile file;
+    if (!file.Open(QFileInfo(path).absolutePath(), error))
+        return false;
+    if (file.File().write(data) != data.size()) {
+        if (error)
+            *error = file.File().errorString();
+        return false;
+    }
+    if (BeforeCommitHook())
+        BeforeCommitHook()(path);
+    return file.CommitTo(path, error);
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, Durability durability) {
+    if (durability == Durability::KillSafe)
+        return WriteKillSafe(path, data, error);
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         if (error)

@@ -8,9 +8,16 @@
 // file beside the target and renamed over it, so a crash leaves the old or the new version and
 // never a torn or empty file.
 
+// How safe a written file is. Settings, tasks and queues are flushed to the disk before they
+// replace the old file, so they survive a power cut too. Downloaded and converted pages are only
+// kept whole if the program is killed: they are many, they can be fetched again, and a flush per
+// file would cost more than the download.
+enum class Durability { ToDisk, KillSafe };
+
 // Writes `data` to `path`, creating missing parent folders. Returns false (with a reason in
 // `error` when given) if anything fails; the old file is then untouched.
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
+                         Durability durability = Durability::ToDisk);
 
 // Copies `path` to `path` + ".bak" (replacing an older copy). Used before a file that could not be
 // read is overwritten, so that its content is never lost.

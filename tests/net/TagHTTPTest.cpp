@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -394,6 +395,44 @@ TEST_F(HttpTest, BodyStreamsIntoAFile) {
     EXPECT_TRUE(http.Body().isEmpty());
     EXPECT_EQ(lastTransferred, reply.generatedSize);
     EXPECT_TRUE(ReadFile(sink.FileName()) == TestHttpServer::PatternBytes(0, reply.generatedSize));
+}
+
+TEST_F(HttpTest, AnUnnamedBodyIsInvisibleUntilCommittedAndLeavesNothingWhenDropped) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("page.htm");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old copy");
+    }
+    TestHttpReply reply;
+    reply.generatedSize = 300 * 1024;
+    server.route("/page", reply);
+    http.SetURL(server.url("/page"));
+    const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    {
+        // A transfer that is never put in place: the folder is as it was, the old copy intact.
+        auto sink = TFileBodySink::Unnamed(dir.path());
+        http.SetBodySink(sink.get());
+        EXPECT_EQ(http.Get(), 200);
+        EXPECT_TRUE(sink->Finish());
+        EXPECT_EQ(entries(), QStringList({"page.htm"}));
+    }
+    EXPECT_EQ(ReadFile(target), "old copy");
+
+    auto sink = TFileBodySink::Unnamed(dir.path());
+    http.SetBodySink(sink.get());
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_TRUE(sink->Finish());
+    const std::optional<QByteArray> body = sink->ReadAll();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_TRUE(*body == TestHttpServer::PatternBytes(0, reply.generatedSize));
+    ASSERT_TRUE(sink->Replace("<BASE>" + *body));
+    EXPECT_EQ(ReadFile(target), "old copy");
+    ASSERT_TRUE(sink->CommitTo(target));
+    EXPECT_TRUE(ReadFile(target) == "<BASE>" + TestHttpServer::PatternBytes(0, reply.generatedSize));
+    EXPECT_EQ(entries(), QStringList({"page.htm"}));
+    http.SetBodySink(nullptr);
 }
 
 class ResumeTest : public HttpTest {

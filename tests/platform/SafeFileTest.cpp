@@ -45,31 +45,6 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(SafeFileTest, WritesCreatesFoldersAndReplaces) {
-    const QString path = dir.filePath("a/b/c/file.txt");
-    QString error;
-    ASSERT_TRUE(WriteFileAtomically(path, "first", &error)) << qPrintable(error);
-    EXPECT_EQ(testfiles::Read(path), "first");
-    ASSERT_TRUE(WriteFileAtomically(path, QByteArray("\x00\xff\r\n", 4)));
-    EXPECT_EQ(testfiles::Read(path), QByteArray("\x00\xff\r\n", 4));
-    ASSERT_TRUE(WriteFileAtomically(path, ""));
-    EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(testfiles::Read(path), "");
-    EXPECT_EQ(testfiles::Entries(dir.filePath("a/b/c")), QStringList({"file.txt"}));
-}
-
-TEST_F(SafeFileTest, FailureLeavesTheOldFileAndSaysWhy) {
-    ASSERT_TRUE(testfiles::Write(dir.filePath("blocker"), "x"));
-    QString error;
-    EXPECT_FALSE(WriteFileAtomically(dir.filePath("blocker/inner/file.txt"), "data", &error));
-    EXPECT_FALSE(error.isEmpty());
-    // The target is a folder: it cannot be replaced by a file.
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
-    EXPECT_FALSE(WriteFileAtomically(dir.filePath("folder"), "data"));
-    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
-    EXPECT_EQ(testfiles::Read(dir.filePath("blocker")), "x");
-}
-
 TEST_F(SafeFileTest, HookSeesTheTargetBeforeItIsReplaced) {
     const QString path = dir.filePath("file.txt");
     ASSERT_TRUE(testfiles::Write(path, "old"));
@@ -94,21 +69,65 @@ TEST_F(SafeFileTest, KeepBackupCopyReplacesAnOlderCopy) {
     EXPECT_EQ(testfiles::Read(path), "two");
 }
 
-TEST_F(SafeFileTest, CrashBetweenWriteAndRenameKeepsTheOldFile) {
+// Both ways of writing: flushed to the disk (settings, queues) and only safe against a kill
+// (downloaded pages). They differ in cost, never in what a reader or a killed writer leaves.
+class SafeFileWriteTest : public SafeFileTest, public ::testing::WithParamInterface<Durability> {
+protected:
+    bool Write(const QString& path, const QByteArray& data, QString* error = nullptr) {
+        return WriteFileAtomically(path, data, error, GetParam());
+    }
+};
+
+TEST_P(SafeFileWriteTest, WritesCreatesFoldersAndReplaces) {
+    const QString path = dir.filePath("a/b/c/file.txt");
+    QString error;
+    ASSERT_TRUE(Write(path, "first", &error)) << qPrintable(error);
+    EXPECT_EQ(testfiles::Read(path), "first");
+    ASSERT_TRUE(Write(path, QByteArray("\x00\xff\r\n", 4)));
+    EXPECT_EQ(testfiles::Read(path), QByteArray("\x00\xff\r\n", 4));
+    ASSERT_TRUE(Write(path, ""));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(testfiles::Read(path), "");
+    EXPECT_EQ(testfiles::Entries(dir.filePath("a/b/c")), QStringList({"file.txt"}));
+}
+
+TEST_P(SafeFileWriteTest, FailureLeavesTheOldFileAndSaysWhy) {
+    ASSERT_TRUE(testfiles::Write(dir.filePath("blocker"), "x"));
+    QString error;
+    EXPECT_FALSE(Write(dir.filePath("blocker/inner/file.txt"), "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The target is a folder: it cannot be replaced by a file.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    EXPECT_FALSE(Write(dir.filePath("folder"), "data"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    EXPECT_EQ(testfiles::Read(dir.filePath("blocker")), "x");
+    EXPECT_EQ(testfiles::Entries(dir.path()), QStringList({"blocker", "folder"}));
+}
+
+TEST_P(SafeFileWriteTest, CrashBetweenWriteAndRenameKeepsTheOldFile) {
     const QString path = dir.filePath("queue.dwn");
     QByteArray old;
     for (int i = 0; i < 5000; ++i)
         old += "line " + QByteArray::number(i) + "\xB6\r\n";
     ASSERT_TRUE(testfiles::Write(path, old));
-    ASSERT_TRUE(KilledBeforeCommit([&] { WriteFileAtomically(path, QByteArray(100000, 'n')); }));
+    ASSERT_TRUE(KilledBeforeCommit([&] { Write(path, QByteArray(100000, 'n')); }));
     expectOnlyOldTarget("queue.dwn", old);
+    if (GetParam() == Durability::KillSafe) {
+        // The unfinished file had no name: nothing of it is left.
+        EXPECT_EQ(testfiles::Entries(dir.path()), QStringList({"queue.dwn"}));
+    }
 }
 
-TEST_F(SafeFileTest, CrashOnFirstWriteLeavesNoTarget) {
+TEST_P(SafeFileWriteTest, CrashOnFirstWriteLeavesNoTarget) {
     const QString path = dir.filePath("new.tkp");
-    ASSERT_TRUE(KilledBeforeCommit([&] { WriteFileAtomically(path, "[Profile]\r\n"); }));
+    ASSERT_TRUE(KilledBeforeCommit([&] { Write(path, "[Profile]\r\n"); }));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(Durabilities, SafeFileWriteTest,
+                         ::testing::Values(Durability::ToDisk, Durability::KillSafe), [](const auto& info) {
+                             return std::string(info.param == Durability::ToDisk ? "ToDisk" : "KillSafe");
+                         });
 
 TEST_F(SafeFileTest, CrashDuringIniSaveKeepsTheOldDocument) {
     const QString path = dir.filePath("task.tkt");

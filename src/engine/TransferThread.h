@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QThread>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+// The operating-system thread of a connection slot. Starting a thread costs about as much as
+// fetching a small file from a near server, so a slot keeps one and gives it one transfer at a
+// time instead of starting a thread per transfer.
+class TransferThread {
+public:
+    TransferThread();
+    // Waits for the transfer running, if any, and ends the thread.
+    ~TransferThread();
+    TransferThread(const TransferThread&) = delete;
+    TransferThread& operator=(const TransferThread&) = delete;
+
+    // Runs `job` on the thread at `priority`. The thread must be idle.
+    void Run(std::function<void()> job, QThread::Priority priority);
+    // Changes the priority of the job running.
+    void SetPriority(QThread::Priority priority);
+    bool Idle() const;
+    // Returns once no job runs (the job has returned entirely).
+    void WaitIdle() const;
+
+private:
+    void Loop();
+
+    QThread* thread_ = nullptr;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::function<void()> job_;
+    bool running_ = false; // a job is given and has not returned
+    bool quit_ = false;
+    QThread::Priority priority_ = QThread::InheritPriority;
+};

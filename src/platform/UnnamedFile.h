@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// A file that has no name until it is complete. The kernel removes it by itself if the program
+// dies before it is named, so a download or a rewrite broken off by a kill leaves no stray
+// temporary file in the user's folder. CommitTo gives it its name in one step, replacing what the
+// name held before.
+//
+// Where the file system has no unnamed files, a hidden temporary file in the same folder is used
+// instead (it can then be left behind by a kill).
+class UnnamedFile {
+public:
+    UnnamedFile() = default;
+    ~UnnamedFile() { Discard(); }
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // Opens a new empty file for reading and writing in `folder`, creating the folder if needed.
+    bool Open(const QString& folder, QString* error = nullptr);
+    bool IsOpen() const { return file_.isOpen(); }
+    QFile& File() { return file_; }
+
+    // Names the file `path` (same folder as given to Open) and closes it. The old file at `path`,
+    // if any, is replaced at once: readers see the old content or the new, never a mix.
+    bool CommitTo(const QString& path, QString* error = nullptr);
+    // Drops the file without naming it.
+    void Discard();
+
+private:
+    bool LinkOrCopy(const QString& target, QString* error);
+
+    QFile file_;
+    QString named_; // the hidden temporary file, when unnamed files are not available
+};
