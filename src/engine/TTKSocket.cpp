@@ -7,7 +7,22 @@
 
 TTKSocket::TTKSocket(TTKApp& app, const TConnectionSetup& setup, QObject* parent)
     : QObject(parent), app_(app), connection_(std::make_unique<TssHTTP>(setup)) {
-    connect(connection_.get(), &TssHTTP::changed, this, [this] { emit connectionChanged(this); });
+    // Changes come from the transfer thread, several per request: they are passed on together,
+    // one call on this thread for all that happened since the last one was taken.
+    connect(
+        connection_.get(), &TssHTTP::changed, this,
+        [this] {
+            if (changePending_.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    changePending_ = false;
+                    emit connectionChanged(this);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 TTKSocket::~TTKSocket() {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class TTKApp;
@@ -22,7 +23,8 @@ using TSocketPool = QList<TTKSocket*>;
 //
 // Slots belong to the user-interface thread. The dispatcher copies the connection's values into
 // the row fields once a cycle (RefreshRow); `rowChanged` tells the window to redraw the row,
-// `connectionChanged` passes on every change of the connection as it happens.
+// `connectionChanged` passes on the changes of the connection soon after they happen (several
+// changes made in quick succession are passed on in one signal).
 class TTKSocket : public QObject {
     Q_OBJECT
 public:
@@ -58,4 +60,5 @@ signals:
 private:
     TTKApp& app_;
     std::unique_ptr<TssHTTP> connection_;
+    std::atomic<bool> changePending_{false};
 };

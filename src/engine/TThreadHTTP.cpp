@@ -45,6 +45,14 @@ TThreadHTTP::~TThreadHTTP() {
 }
 
 void TThreadHTTP::start(TransferThread& thread, QThread::Priority priority) {
+    // What the transfer needs of its item is read here, on the owner's thread, instead of in a
+    // call the transfer would wait for.
+    try {
+        if (QItem)
+            ReadFacts();
+    } catch (...) {
+        factsError_ = std::current_exception();
+    }
     runner_ = &thread;
     started_ = true;
     thread.Run(
@@ -93,6 +101,19 @@ template <typename F> void TThreadHTTP::Sync(F&& f) {
         std::rethrow_exception(error);
 }
 
+template <typename F> void TThreadHTTP::Post(F&& f) {
+    QMetaObject::invokeMethod(
+        &owner_,
+        [f = std::forward<F>(f)] {
+            try {
+                f();
+            } catch (...) {
+                // A display of the item's progress: the transfer's own outcome is recorded later.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void TThreadHTTP::run() {
     Busy = true;
     HTTP.SetFinished(0);
@@ -137,8 +158,6 @@ void TThreadHTTP::ReadFacts() {
         item->LocalFile = ItemLocalFile(task->App(), *task, *item);
         facts_.localFile = item->LocalFile;
     });
-    const QFileInfo partial(PartialFileName(facts_.localFile));
-    facts_.partialSize = partial.isFile() ? partial.size() : -1;
 }
 
 void TThreadHTTP::ReadFields(const TmsHeaders& headers) {
@@ -200,7 +219,10 @@ int TThreadHTTP::Get() {
 }
 
 void TThreadHTTP::Transfer() {
-    ReadFacts();
+    if (factsError_)
+        std::rethrow_exception(factsError_);
+    const QFileInfo partial(PartialFileName(facts_.localFile));
+    facts_.partialSize = partial.isFile() ? partial.size() : -1;
     const bool incomplete = TTKQItem::IsIncomplete(facts_.result);
     int redirects = 0;
     for (;;) {
@@ -262,12 +284,14 @@ void TThreadHTTP::Transfer() {
             });
         } else {
             HTTP.SetRange(0);
-            Sync([this] {
-                bool ok = false;
-                const qint64 length = HttpContentLength.toLongLong(&ok);
-                QItem->Size = ok ? length : 0;
-                QItem->Result = HttpStatus;
-                QItem->Task->Queue.WriteBack(QItem, false);
+            // Shown while the body arrives; not waited for, as the transfer's later calls to the
+            // owner's thread come after it.
+            bool ok = false;
+            const qint64 length = HttpContentLength.toLongLong(&ok);
+            Post([item = QItem, size = ok ? length : 0, result = HttpStatus] {
+                item->Size = size;
+                item->Result = result;
+                item->Task->Queue.WriteBack(item, false);
             });
             Get();
         }

@@ -99,6 +99,8 @@ private:
     void CheckStop();
     // Runs `f` on the owner's thread and waits; an exception thrown there is raised here.
     template <typename F> void Sync(F&& f);
+    // Runs `f` on the owner's thread without waiting; it runs before any later Sync.
+    template <typename F> void Post(F&& f);
     void ReadFacts();
     // Records the end of a transfer that ran to its end: file, size, result, state.
     void SaveOutcome();
@@ -110,6 +112,7 @@ private:
     QByteArray remembered_; // the client's address before any redirect
     std::unique_ptr<TFileBodySink> sink_;
     TransferThread* runner_ = nullptr;
+    std::exception_ptr factsError_; // what reading the item's facts threw, raised by the transfer
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
     QByteArray finalURL_; // the address a redirect led to, when it did

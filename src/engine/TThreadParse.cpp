@@ -7,6 +7,7 @@
 #include "engine/TTKTask.h"
 #include "engine/TaskQueue.h"
 #include "pages/AdInserts.h"
+#include "pages/LocalNames.h"
 #include "pages/PageFile.h"
 #include "pages/PageScan.h"
 #include "pages/UrlUtils.h"
@@ -49,10 +50,12 @@ TThreadParse::~TThreadParse() {
 
 void TThreadParse::Start(TTKTask* task) {
     WaitUntilIdle();
+    task->Queue.ReleaseTakenPages();
     profile_ = task->Profile;
     groups_ = LoadFileTypeGroups(app_.store());
     noAds_ = app_.NoAds;
     journal_ = ParseJournal::Of(*task);
+    rootFolder_ = TaskRootFolder(app_, *task);
     // Once the queue file records a page as parsed, its downloaded text is no longer needed.
     TaskQueue* queue = &task->Queue;
     queue->AfterSave = [journal = journal_, queue] {
@@ -76,7 +79,7 @@ void TThreadParse::Pause() {
 }
 
 void TThreadParse::WaitUntilIdle() {
-    while (busy_)
+    while (!Idle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -96,9 +99,14 @@ template <typename F> void TThreadParse::OnMain(F&& f) {
 }
 
 void TThreadParse::Status(TTKTask& task, const QString& text) {
+    SetStatus(task, text, std::nullopt);
+}
+
+void TThreadParse::SetStatus(TTKTask& task, const QString& text, std::optional<PassCounts> counts) {
     // The status line is a display: it is not waited for.
     std::lock_guard<std::mutex> lock(statusMutex_);
     statusText_ = text;
+    statusCounts_ = counts;
     if (statusPosted_)
         return;
     statusPosted_ = true;
@@ -108,7 +116,8 @@ void TThreadParse::Status(TTKTask& task, const QString& text) {
             QString latest;
             {
                 std::lock_guard<std::mutex> lock(statusMutex_);
-                latest = std::move(statusText_);
+                // Counts are written out here, once per text shown rather than once per link.
+                latest = statusCounts_ ? PageScan::ParsingStatusText(*statusCounts_) : std::move(statusText_);
                 statusPosted_ = false;
             }
             if (t)
@@ -131,7 +140,7 @@ void TThreadParse::Run() {
             task = task_;
             busy_ = true;
         }
-        if (TTKQItem* item = task->Queue.PageAwaitingParse()) {
+        if (TTKQItem* item = task->Queue.TakePageToParse()) {
             ParsePage(*task, item);
             continue;
         }
@@ -145,18 +154,16 @@ void TThreadParse::Run() {
 }
 
 void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
+    // Read from the queue under its lock: the page is not waited on the user-interface thread for.
     PageJob job;
-    OnMain([&] {
-        TaskQueue& queue = task.Queue;
-        queue.LoadDetails(item);
-        if (item->LocalFile.isEmpty())
-            item->LocalFile = ItemLocalFile(app_, task, *item);
-        job.page = {item->URL, item->Level, item->Mark};
-        job.localFile = item->LocalFile;
-        job.isFrame = item->IsFrame == "Y";
-        job.startDirectory = UrlDirectory(queue.AddressLine(0));
-        emit task.OnStatus("Loading Page: " + job.localFile, 0, 0);
-    });
+    TaskQueue::PageFacts facts;
+    if (!task.Queue.ReadPageFacts(item, facts))
+        return;
+    job.page = {facts.URL, facts.Level, facts.Mark};
+    job.localFile = LocalFileName(rootFolder_, UrlDirectory(facts.URL), facts.URL);
+    job.isFrame = facts.IsFrame;
+    job.startDirectory = UrlDirectory(task.Queue.AddressLine(0));
+    Status(task, "Loading Page: " + job.localFile);
 
     if (!QFileInfo::exists(job.localFile)) {
         // Fetched again.
@@ -183,7 +190,8 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     const QByteArray downloaded = journal_.TextToParse(job.page.URL, *text);
 
     PassCounts shown{-1, -1};
-    std::vector<std::unique_ptr<TTKQItem>> fresh;
+    auto outcome = std::make_shared<PageOutcome>();
+    std::vector<std::unique_ptr<TTKQItem>>& fresh = outcome->fresh;
     std::unordered_set<QByteArray> found;
     const PageScan scan(
         profile_, groups_, job.startDirectory,
@@ -211,7 +219,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
                 Status(task, QString());
                 shown = {-1, -1};
             } else if (counts.LinkCount != shown.LinkCount || counts.NewLinkCount != shown.NewLinkCount) {
-                Status(task, PageScan::ParsingStatusText(counts));
+                SetStatus(task, QString(), counts);
                 shown = counts;
             }
         });
@@ -224,26 +232,37 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         Status(task, "Error: cannot keep the downloaded page " + job.localFile);
     else if (!WritePageFile(job.localFile, result.Text, &error))
         Status(task, "Error: " + error);
-    Finish(task, item, job.localFile, true, [&] {
-        for (auto& link : fresh)
-            task.Queue.AddItem(std::move(link));
-        if (!result.Title.isEmpty())
-            item->Title = result.Title;
-        if (item->Level == 0)
-            task.StartPageTitle = item->Title;
-    });
+    outcome->title = result.Title;
+    Finish(task, item, job.localFile, true, std::move(outcome));
 }
 
 void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable,
-                          const std::function<void()>& first) {
-    OnMain([&] {
-        if (first)
-            first();
-        task.Queue.SetState(item, qsParsed);
-        task.Queue.WriteBack(item, true);
-        if (packable && !task.IntranetMode)
-            task.Queue.AppendToArchive(localFile, item);
-        emit task.OnStatus(QString(), 0, 0);
-        emit pageParsed(item);
-    });
+                          std::shared_ptr<PageOutcome> outcome) {
+    // Not waited for: the worker goes on with the next page while this is done on the
+    // user-interface thread, in the order the pages were finished. The page stays awaiting
+    // parse (and taken by this worker) until it is.
+    ++pendingFinishes_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, t = &task, item, localFile, packable, outcome] {
+            TTKTask& task = *t;
+            if (item->LocalFile.isEmpty())
+                item->LocalFile = localFile;
+            if (outcome) {
+                for (auto& link : outcome->fresh)
+                    task.Queue.AddItem(std::move(link));
+                if (!outcome->title.isEmpty())
+                    item->Title = outcome->title;
+                if (item->Level == 0)
+                    task.StartPageTitle = item->Title;
+            }
+            task.Queue.SetState(item, qsParsed);
+            task.Queue.WriteBack(item, true);
+            if (packable && !task.IntranetMode)
+                task.Queue.AppendToArchive(localFile, item);
+            --pendingFinishes_;
+            emit task.OnStatus(QString(), 0, 0);
+            emit pageParsed(item);
+        },
+        Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 #include "engine/ParseJournal.h"
 #include "engine/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
+#include "pages/PageScan.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class QThread;
 class TTKApp;
@@ -36,8 +40,8 @@ public:
     // Run control: the worker finishes the page it is on and then waits.
     void Pause();
     bool Paused() const { return paused_; }
-    // True while the worker is not inside a page.
-    bool Idle() const { return !busy_; }
+    // True while the worker is not inside a page and every page it finished is recorded.
+    bool Idle() const { return !busy_ && pendingFinishes_ == 0; }
     // Waits, handling the user-interface thread's events, until the worker is not inside a page.
     void WaitUntilIdle();
     // A page may be waiting: look now.
@@ -53,9 +57,16 @@ private:
     void Run();
     void ParsePage(TTKTask& task, TTKQItem* item);
     void Status(TTKTask& task, const QString& text);
-    // Marks the page parsed, after `first` (on the user-interface thread, in the same call).
+    // The text, or the parsing counts when given.
+    void SetStatus(TTKTask& task, const QString& text, std::optional<PassCounts> counts);
+    // What a parsed page adds to the queue and its item.
+    struct PageOutcome {
+        std::vector<std::unique_ptr<TTKQItem>> fresh; // links new to the queue
+        QByteArray title;
+    };
+    // Marks the page parsed on the user-interface thread, after adding what `outcome` holds.
     void Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable,
-                const std::function<void()>& first = {});
+                std::shared_ptr<PageOutcome> outcome = nullptr);
     template <typename F> void OnMain(F&& f);
 
     TTKApp& app_;
@@ -66,17 +77,20 @@ private:
     std::atomic<bool> terminate_ = false;
     std::atomic<bool> paused_ = true;
     std::atomic<bool> busy_ = false;
+    std::atomic<int> pendingFinishes_ = 0; // finished pages not yet recorded
     std::atomic<TTKTask*> task_ = nullptr;
 
     // Copies taken at Start, read by the worker during the run.
     TTKProfile profile_;
     FileTypeGroups groups_;
     bool noAds_ = false;
+    QString rootFolder_; // where the task's files are saved
     ParseJournal journal_;
 
     // The status line shows the latest text: texts set faster than the user-interface thread
     // takes them replace each other instead of queueing up.
     std::mutex statusMutex_;
     QString statusText_;
+    std::optional<PassCounts> statusCounts_;
     bool statusPosted_ = false;
 };

@@ -62,6 +62,18 @@ void TaskQueue::LoadDetails(TTKQItem* item) const {
     item->IsFrame = Field(data, colIsFrame);
 }
 
+bool TaskQueue::ReadPageFacts(const TTKQItem* item, PageFacts& facts) const {
+    Lock lock(mutex_);
+    const int n = NumberOfLocked(item);
+    if (n < 0)
+        return false;
+    facts.URL = lines_[std::size_t(n)].first;
+    facts.IsFrame = QueueFile::Field(lines_[std::size_t(n)].second, QueueFile::colIsFrame) == "Y";
+    facts.Level = item->Level;
+    facts.Mark = item->Mark;
+    return true;
+}
+
 void TaskQueue::ReleaseDetails(TTKQItem* item) {
     if (!item)
         return;
@@ -191,6 +203,8 @@ void TaskQueue::ReindexLocked(int number) {
     pages_.Assign(number, page && (update || ((mark == qmDownload || mark == qmMap) && state == qsNone)));
     resources_.Assign(number, !page && (update || (mark == qmDownload && state == qsNone)));
     saved_.Assign(number, page && state == qsSaved);
+    if (!(page && state == qsSaved))
+        taken_.Erase(number);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,6 +271,7 @@ bool TaskQueue::LoadQueueFile() {
     pages_.Reserve(qint64(lines_.size()));
     resources_.Reserve(qint64(lines_.size()));
     saved_.Reserve(qint64(lines_.size()));
+    taken_.Reserve(qint64(lines_.size()));
     return true;
 }
 
@@ -398,6 +413,7 @@ void TaskQueue::ClearQueue() {
         pages_.Clear();
         resources_.Clear();
         saved_.Clear();
+        taken_.Clear();
         archive_.clear();
         fileTypes_.clear();
         dirty_ = false;
@@ -454,6 +470,23 @@ TTKQItem* TaskQueue::PageAwaitingParse() const {
     Lock lock(mutex_);
     const qint64 n = saved_.First();
     return n < 0 ? nullptr : items_[std::size_t(n)].get();
+}
+
+TTKQItem* TaskQueue::TakePageToParse() {
+    Lock lock(mutex_);
+    // The pages taken and not yet done are few: the worker has at most a couple in hand.
+    qint64 n = saved_.First();
+    while (n >= 0 && taken_.Contains(n))
+        n = saved_.NextFrom(n + 1);
+    if (n < 0)
+        return nullptr;
+    taken_.Insert(n);
+    return items_[std::size_t(n)].get();
+}
+
+void TaskQueue::ReleaseTakenPages() {
+    Lock lock(mutex_);
+    taken_.Clear();
 }
 
 TTKQItem* TaskQueue::FindURL(const QByteArray& url) const {

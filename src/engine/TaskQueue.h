@@ -93,6 +93,20 @@ public:
     TTKQItem* NextResource() const;
     // The first page in state 5 (saved, waiting for the page worker).
     TTKQItem* PageAwaitingParse() const;
+    // For the page worker: the first page in state 5 it has not taken yet, which it takes. A
+    // taken page is still awaiting parse (above) until its state changes, which also ends the
+    // taking; ReleaseTakenPages gives them all back.
+    TTKQItem* TakePageToParse();
+    void ReleaseTakenPages();
+    // What the page worker needs of a page, read without changing the item: its address, level,
+    // mark and whether it is a frame. False when the item is not in this queue.
+    struct PageFacts {
+        QByteArray URL;
+        int Level = 0;
+        int Mark = 0;
+        bool IsFrame = false;
+    };
+    bool ReadPageFacts(const TTKQItem* item, PageFacts& facts) const;
     // Whether an address is queued, ignoring case.
     bool HasURL(const QByteArray& url) const;
     TTKQItem* FindURL(const QByteArray& url) const;
@@ -149,6 +163,7 @@ private:
     ItemNumberSet pages_;     // NextPage candidates
     ItemNumberSet resources_; // NextResource candidates
     ItemNumberSet saved_;     // PageAwaitingParse candidates
+    ItemNumberSet taken_;     // of those, the ones the page worker is on
     std::deque<ArchiveEntry> archive_;
     std::vector<std::pair<QByteArray, QString>> fileTypes_; // one shared copy of each group name
 

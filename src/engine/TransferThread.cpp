@@ -1,9 +1,34 @@
 #include "engine/TransferThread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Thread priorities of the ordinary scheduling class are no more than hints on this platform:
+// a lower priority is given as a higher nice value of the thread itself.
+int NiceOf(QThread::Priority priority) {
+    switch (priority) {
+    case QThread::IdlePriority:
+    case QThread::LowestPriority:
+        return 5;
+    case QThread::LowPriority:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 TransferThread::TransferThread() {
     thread_ = QThread::create([this] { Loop(); });
     thread_->setObjectName(QStringLiteral("TThreadHTTP"));
     thread_->start();
+    // The thread's id is needed to set its priority.
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [this] { return tid_ > 0; });
 }
 
 TransferThread::~TransferThread() {
@@ -18,10 +43,7 @@ TransferThread::~TransferThread() {
 }
 
 void TransferThread::Run(std::function<void()> job, QThread::Priority priority) {
-    if (priority != priority_) {
-        thread_->setPriority(priority);
-        priority_ = priority;
-    }
+    SetPriority(priority);
     {
         std::lock_guard lock(mutex_);
         job_ = std::move(job);
@@ -31,10 +53,13 @@ void TransferThread::Run(std::function<void()> job, QThread::Priority priority) 
 }
 
 void TransferThread::SetPriority(QThread::Priority priority) {
-    if (priority != priority_) {
-        thread_->setPriority(priority);
-        priority_ = priority;
-    }
+    if (priority == priority_)
+        return;
+    priority_ = priority;
+    // Lowering a thread's nice value again needs a privilege the program may not have: a
+    // transfer asked to hurry (when stopped) then simply goes on at its priority.
+    if (tid_ > 0)
+        ::setpriority(PRIO_PROCESS, id_t(tid_), NiceOf(priority));
 }
 
 bool TransferThread::Idle() const {
@@ -49,6 +74,8 @@ void TransferThread::WaitIdle() const {
 
 void TransferThread::Loop() {
     std::unique_lock lock(mutex_);
+    tid_ = pid_t(::syscall(SYS_gettid));
+    started_.notify_all();
     for (;;) {
         changed_.wait(lock, [this] { return quit_ || (running_ && job_); });
         if (quit_)

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <sys/types.h>
 
 // The operating-system thread of a connection slot. Starting a thread costs about as much as
 // fetching a small file from a near server, so a slot keeps one and gives it one transfer at a
@@ -35,4 +36,6 @@ private:
     bool running_ = false; // a job is given and has not returned
     bool quit_ = false;
     QThread::Priority priority_ = QThread::InheritPriority;
+    std::condition_variable started_;
+    pid_t tid_ = 0; // the thread's id in the system, known once it runs
 };

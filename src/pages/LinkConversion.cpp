@@ -19,5 +19,9 @@ QByteArray RelativeLocalLink(const QByteArray& target, const QByteArray& base) {
 }
 
 QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base) {
-    return RelativeLocalLink(target, base) + TssURL(target).Fragment;
+    return ConvertedLink(target, LocalLocation::OfDirectory(base));
+}
+
+QByteArray ConvertedLink(const QByteArray& target, const LocalLocation& from) {
+    return LocalLocation::OfURL(target).LinkFrom(from) + TssURL(target).Fragment;
 }

@@ -21,3 +21,6 @@ QByteArray RelativeLocalLink(const QByteArray& target, const QByteArray& base);
 
 // RelativeLocalLink followed by the target's fragment.
 QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base);
+// The same from the local folder of `base` (LocalLocation::OfDirectory), for the many links of
+// one page that share it.
+QByteArray ConvertedLink(const QByteArray& target, const LocalLocation& from);

@@ -7,6 +7,8 @@
 #include "pages/TTKParser.h"
 #include "pages/UrlUtils.h"
 
+#include <optional>
+
 namespace {
 
 const PageScan::PassSpec kPasses[PageScan::kPassCount] = {
@@ -88,6 +90,17 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
     // The saved page has no BASE tag and lies in its own directory: converted links start there.
     const QByteArray pageDirectory = UrlDirectory(page.URL);
 
+    // The local folder of the base links are converted from, worked out once per base.
+    QByteArray folderBase;
+    std::optional<LocalLocation> folder;
+    const auto folderOf = [&](const QByteArray& base) -> const LocalLocation& {
+        if (!folder || base != folderBase) {
+            folder = LocalLocation::OfDirectory(base);
+            folderBase = base;
+        }
+        return *folder;
+    };
+
     TTKParser parser(text, spec.Opener, spec.Closer, attribute, mode);
     PassCounts counts;
     do {
@@ -125,7 +138,7 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
 
             if (AcceptLink(profile_, url, startDirectory_, found.TestLevel, found.FileType)) {
                 if (ConvertFollowed(profile_))
-                    parser.ReplaceLink(ConvertedLink(url, conversionBase));
+                    parser.ReplaceLink(ConvertedLink(url, folderOf(conversionBase)));
                 found.URL = CutFragment(url);
                 if (queueLink_ && queueLink_(found))
                     ++counts.NewLinkCount;
@@ -133,7 +146,7 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
             } else if (!url.isEmpty() && !ContainsText(url, "mailto:") &&
                        ConvertUnfollowed(profile_, url, startDirectory_)) {
                 // A link without an http address has no local file to lead to: it stays as written.
-                parser.ReplaceLink(ConvertedLink(url, conversionBase));
+                parser.ReplaceLink(ConvertedLink(url, folderOf(conversionBase)));
             }
         }
         if (progress_)

@@ -37,6 +37,8 @@ void TaskDaemon::Start(int intervalMs) {
     seenModified_ = file.lastModified();
     seenSize_ = file.exists() ? file.size() : -1;
     ticker_.start(intervalMs);
+    // A task already due starts now rather than a tick from now.
+    QMetaObject::invokeMethod(this, &TaskDaemon::Tick, Qt::QueuedConnection);
 }
 
 void TaskDaemon::Tick() {

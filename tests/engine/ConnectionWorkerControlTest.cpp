@@ -1,5 +1,7 @@
 #include "ConnectionWorkerFixture.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 // Stopping and cancelling transfers, several slotList at once, the slot's status as it goes, the
@@ -356,23 +358,31 @@ TEST_F(ConnectionWorkerControlTest, ARedirectWithoutALocationEndsTheItem) {
 }
 
 TEST_F(ConnectionWorkerControlTest, ACancelWhileNoRequestIsUnderWayIsNotLost) {
-    server.route("/quick.gif", [] {
-        TestHttpReply r;
-        r.body = "quick";
-        return r;
-    }());
-    TTKQItem* item = QueueItem(server.url("/quick.gif"), qmDownload, "earlier result");
+    TestHttpReply whole;
+    whole.generatedSize = 4000;
+    whole.honourRange = true;
+    server.route("/part.bin", whole);
+    const QByteArray url = server.url("/part.bin");
+    const QString file = FileOf(url);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    WriteFile(TThreadHTTP::PartialFileName(file), TestHttpServer::PatternBytes(0, 1500));
+    TTKQItem* item = QueueItem(url, qmDownload, "Incomplete (1500 bytes)", {}, 4000);
     TTKSocket& slot = Slot();
     slot.StartItem(item);
-    // No events have run yet, so the transfer waits for its first call to this thread, before
-    // any request: the cancel lands between requests.
+    // The 206 reply to the HEAD is recorded by a call to this thread, which runs no events yet:
+    // the transfer waits there, between its two requests, when the cancel comes.
+    const QDeadlineTimer deadline(10000);
+    while (server.requests().isEmpty() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(server.requests().size(), 1);
     std::thread other([&] { slot.Connection().Cancel(); });
     other.join();
     ASSERT_TRUE(WaitFor([&] { return slot.Connection().TransferDone(); }));
     EXPECT_EQ(slot.Connection().State(), hsError);
     EXPECT_EQ(slot.Connection().Status(), "Operation has been canceled");
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(Methods(server.requests()), QList<QByteArray>{"HEAD /part.bin"});
     Loaded(item);
     EXPECT_EQ(item->State, qsDownloading);
-    EXPECT_EQ(item->Result, "earlier result");
+    // The partial file waits for the next attempt.
+    EXPECT_TRUE(ReadFile(TThreadHTTP::PartialFileName(file)) == TestHttpServer::PatternBytes(0, 1500));
 }
