@@ -5,6 +5,8 @@
 #include "engine/TTKTask.h"
 #include "engine/TaskQueue.h"
 
+#include <QMetaMethod>
+
 TTKSocket::TTKSocket(TTKApp& app, const TConnectionSetup& setup, QObject* parent)
     : QObject(parent), app_(app), connection_(std::make_unique<TssHTTP>(setup)) {
     // Changes come from the transfer thread, several per request: they are passed on together,
@@ -12,7 +14,8 @@ TTKSocket::TTKSocket(TTKApp& app, const TConnectionSetup& setup, QObject* parent
     connect(
         connection_.get(), &TssHTTP::changed, this,
         [this] {
-            if (changePending_.exchange(true))
+            static const QMetaMethod signal = QMetaMethod::fromSignal(&TTKSocket::connectionChanged);
+            if (!isSignalConnected(signal) || changePending_.exchange(true))
                 return;
             QMetaObject::invokeMethod(
                 this,

@@ -107,9 +107,13 @@ void TThreadParse::SetStatus(TTKTask& task, const QString& text, std::optional<P
     std::lock_guard<std::mutex> lock(statusMutex_);
     statusText_ = text;
     statusCounts_ = counts;
-    if (statusPosted_)
+    // A status line redrawn more than twenty times a second shows nothing more; each page ends
+    // with the line cleared on the user-interface thread, so a text held back is never stale.
+    const auto now = std::chrono::steady_clock::now();
+    if (statusPosted_ || now - statusShown_ < std::chrono::milliseconds(50))
         return;
     statusPosted_ = true;
+    statusShown_ = now;
     QMetaObject::invokeMethod(
         this,
         [this, t = QPointer<TTKTask>(&task)] {

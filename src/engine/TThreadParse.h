@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -93,4 +94,5 @@ private:
     QString statusText_;
     std::optional<PassCounts> statusCounts_;
     bool statusPosted_ = false;
+    std::chrono::steady_clock::time_point statusShown_; // when a text was last sent
 };

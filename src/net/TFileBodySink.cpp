@@ -21,7 +21,10 @@ bool TFileBodySink::Reset() {
     if (unnamed_) {
         if (!OpenActive())
             return false;
-        return unnamed_->File().resize(0) && unnamed_->File().seek(0);
+        // Emptying a file that is already empty is not free: some file systems then write it
+        // out at close, as they would a file rewritten in place.
+        QFile& f = unnamed_->File();
+        return (f.size() == 0 || f.resize(0)) && f.seek(0);
     }
     if (file_.isOpen())
         file_.close();
