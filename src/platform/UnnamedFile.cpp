@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,15 @@ bool UnnamedFile::LinkOrCopy(const QString& path, QString* error) {
             QFile::remove(temporary);
             return false;
         }
+    }
+    // Swapping the two names replaces the file as atomically as renaming over it; some file
+    // systems treat a rename over a file as a rewrite to be written out at once, a swap not.
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::renameat2(AT_FDCWD, temporaryName.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) ==
+            0) {
+        ::unlink(temporaryName.constData());
+        return true;
     }
     if (std::rename(temporaryName.constData(), target.constData()) != 0) {
         SetError(error, ErrnoText(errno));
