@@ -3,6 +3,7 @@
 #include "engine/TTKTask.h"
 #include "pages/PageFile.h"
 #include "platform/SafeFile.h"
+#include "platform/UnnamedFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -65,10 +68,59 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
     return downloaded;
 }
 
-bool ParseJournal::Begin(const QByteArray& url, const QString& pageFile, const QByteArray& downloaded,
-                         const QByteArray& converted) const {
+bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
+                          const QByteArray& converted) const {
+    if (!QDir().mkpath(folder_))
+        return false;
+    UnnamedFile file;
+    if (!file.Open(folder_) || file.File().write(converted) != converted.size())
+        return false;
+    const QByteArray page = QFile::encodeName(pageFile);
+    const auto swap = [&](const QByteArray& name) {
+        return ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, page.constData(), RENAME_EXCHANGE) == 0;
+    };
+    if (previous.isEmpty()) {
+        // The conversion takes the entry's name, then the page's: the entry keeps the download.
+        // Stopped in between, the entry holds a conversion that no page file matches.
+        const QByteArray name = QFile::encodeName(entry);
+        ::unlink(name.constData());
+        if (!file.LinkAs(entry))
+            return false;
+        if (swap(name))
+            return true;
+        ::unlink(name.constData());
+        return false;
+    }
+    // Converted again: the download is under the earlier entry, which the page file's earlier
+    // conversion matches. The new entry name is added first and the earlier one dropped last,
+    // so that whatever the page file holds at a stop, an entry matching it holds the download.
+    const QByteArray earlier = QFile::encodeName(previous);
+    const QByteArray name = QFile::encodeName(entry);
+    if (previous != entry) {
+        ::unlink(name.constData());
+        if (::link(earlier.constData(), name.constData()) != 0)
+            return false;
+    }
+    const QString swapName = folder_ + QStringLiteral("swap.htm");
+    const QByteArray swapped = QFile::encodeName(swapName);
+    ::unlink(swapped.constData());
+    if (!file.LinkAs(swapName) || !swap(swapped)) {
+        ::unlink(swapped.constData());
+        if (previous != entry)
+            ::unlink(name.constData());
+        return false;
+    }
+    ::unlink(swapped.constData());
+    if (previous != entry)
+        ::unlink(earlier.constData());
+    return true;
+}
+
+ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString& pageFile,
+                                           const QByteArray& downloaded, const QByteArray& converted,
+                                           QString* error) const {
     if (folder_.isEmpty())
-        return true;
+        return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     // Named after the converted text as it will read back from its file.
     const QString entry = EntryFor(url, PageTextOf(converted));
     QString previous;
@@ -76,23 +128,30 @@ bool ParseJournal::Begin(const QByteArray& url, const QString& pageFile, const Q
         std::lock_guard<std::mutex> lock(entries_->mutex);
         previous = entries_->byURL.value(url);
     }
-    // The downloaded text is in the page file, or, when this is a conversion made again, in the
-    // entry that gave it back.
-    const QString source = previous.isEmpty() ? pageFile : previous;
-    if (previous != entry) {
-        bool kept = LinkEntry(source, entry);
-        if (!kept) {
-            QDir().mkpath(folder_);
-            kept = WriteFileAtomically(entry, downloaded, nullptr, Durability::KillSafe);
+    if (!SwapIn(entry, previous, pageFile, converted)) {
+        // Another file system (or one without these operations): the download is linked or
+        // copied into the journal, then the page replaced on its own.
+        const QString source = previous.isEmpty() ? pageFile : previous;
+        if (previous != entry) {
+            bool kept = LinkEntry(source, entry);
+            if (!kept) {
+                QDir().mkpath(folder_);
+                kept = WriteFileAtomically(entry, downloaded, nullptr, Durability::KillSafe);
+            }
+            if (!kept)
+                return Result::NotKept;
+            if (!previous.isEmpty())
+                QFile::remove(previous);
         }
-        if (!kept)
-            return false;
-        if (!previous.isEmpty())
-            QFile::remove(previous);
+        {
+            std::lock_guard<std::mutex> lock(entries_->mutex);
+            entries_->byURL.insert(url, entry);
+        }
+        return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     }
     std::lock_guard<std::mutex> lock(entries_->mutex);
     entries_->byURL.insert(url, entry);
-    return true;
+    return Result::Written;
 }
 
 void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& recorded) const {

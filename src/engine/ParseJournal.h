@@ -34,12 +34,18 @@ public:
     // The text to parse for a page whose file holds `fileText` (as ReadPageFile gives it): the
     // downloaded text when the file is this journal's converted output, else `fileText`.
     QByteArray TextToParse(const QByteArray& url, const QByteArray& fileText) const;
-    // Records a page before `pageFile` is overwritten with `converted`: `downloaded` is the text
-    // the conversion was made from (the file's own, or what TextToParse gave back). False when
-    // it could not be kept: the page is then better left unconverted than converted without a
-    // way back.
-    bool Begin(const QByteArray& url, const QString& pageFile, const QByteArray& downloaded,
-               const QByteArray& converted) const;
+    // What Convert did.
+    enum class Result { Written, NotKept, NotWritten };
+    // Replaces `pageFile` with `converted`, keeping the text the conversion was made from
+    // (`downloaded`: the file's own, or what TextToParse gave back) until Confirm. NotKept: the
+    // downloaded text could not be kept, and the page is left unconverted rather than converted
+    // without a way back; NotWritten: the page could not be written (the reason in `error`).
+    //
+    // Where the journal and the page share a file system, nothing is copied and no temporary
+    // name appears beside the page: the conversion is written under the journal entry's name and
+    // the two names are swapped, which leaves the downloaded file as the entry.
+    Result Convert(const QByteArray& url, const QString& pageFile, const QByteArray& downloaded,
+                   const QByteArray& converted, QString* error = nullptr) const;
     // Lets go of the pages the queue file now records: `recorded` tells, by address.
     void Confirm(const std::function<bool(const QByteArray& url)>& recorded) const;
     // Forgets every page (a run from the start, or a run that completed).
@@ -52,6 +58,8 @@ private:
     };
     QString Base(const QByteArray& url) const;
     QString EntryFor(const QByteArray& url, const QByteArray& text) const;
+    bool SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
+                const QByteArray& converted) const;
 
     QString folder_;
     std::shared_ptr<Entries> entries_;

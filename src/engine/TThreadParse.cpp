@@ -232,10 +232,16 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         InsertBanner(result.Text);
 
     Status(task, "Saving Changes: " + job.localFile);
-    if (!journal_.Begin(job.page.URL, job.localFile, downloaded, result.Text))
+    switch (journal_.Convert(job.page.URL, job.localFile, downloaded, result.Text, &error)) {
+    case ParseJournal::Result::Written:
+        break;
+    case ParseJournal::Result::NotKept:
         Status(task, "Error: cannot keep the downloaded page " + job.localFile);
-    else if (!WritePageFile(job.localFile, result.Text, &error))
+        break;
+    case ParseJournal::Result::NotWritten:
         Status(task, "Error: " + error);
+        break;
+    }
     outcome->title = result.Title;
     Finish(task, item, job.localFile, true, std::move(outcome));
 }

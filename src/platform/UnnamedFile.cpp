@@ -136,6 +136,25 @@ bool UnnamedFile::LinkOrCopy(const QString& path, QString* error) {
     return true;
 }
 
+bool UnnamedFile::LinkAs(const QString& path, QString* error) {
+    if (!file_.isOpen() || !file_.flush()) {
+        SetError(error, file_.errorString());
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(path);
+    bool named = false;
+    if (!named_.isEmpty()) {
+        named = ::link(QFile::encodeName(named_).constData(), target.constData()) == 0;
+    } else {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
+        named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (!named)
+        SetError(error, ErrnoText(errno));
+    Discard();
+    return named;
+}
+
 void UnnamedFile::Discard() {
     if (file_.isOpen())
         file_.close();

@@ -25,6 +25,9 @@ public:
     // Names the file `path` (same folder as given to Open) and closes it. The old file at `path`,
     // if any, is replaced at once: readers see the old content or the new, never a mix.
     bool CommitTo(const QString& path, QString* error = nullptr);
+    // Gives the file the new name `path` (same file system as the folder given to Open), which
+    // must not exist yet, and closes it. Unlike CommitTo it never replaces anything.
+    bool LinkAs(const QString& path, QString* error = nullptr);
     // Drops the file without naming it.
     void Discard();
 
