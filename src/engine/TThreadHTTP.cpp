@@ -329,7 +329,10 @@ void TThreadHTTP::SaveOutcome() {
         UrlDirectory(finalURL_) != UrlDirectory(remembered_))
         stored = MarkRedirectedPage(finalURL_);
     // The file is put in place here, off the user-interface thread; the queue learns of it below.
-    const bool saved = HttpCode.startsWith('2') && sink_ && stored && sink_->CommitTo(facts_.localFile);
+    // A file replaced passes through the item's partial file name, which a kill may leave but
+    // which the item's next transfer clears (the item is not recorded as saved until later).
+    const bool saved = HttpCode.startsWith('2') && sink_ && stored &&
+                       sink_->CommitTo(facts_.localFile, PartialFileName(facts_.localFile));
     Sync([&] {
         TTKQItem* item = QItem;
         TaskQueue& queue = item->Task->Queue;
@@ -378,6 +381,9 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
         if (received > 0) {
             // A partial body never replaces the item's file; it waits in the partial file for
             // the next attempt.
+            // The partial file only helps a later attempt: it is replaced without a second name.
+            if (HttpCode.startsWith('2') && stored)
+                QFile::remove(partial);
             if (HttpCode.startsWith('2') && !(stored && sink_->CommitTo(partial)))
                 ReportCreateFailure(partial);
             item->Result = TTKQItem::IncompleteResult(received);

@@ -115,9 +115,9 @@ bool TFileBodySink::Replace(const QByteArray& content) {
     return f.isOpen() && f.resize(0) && f.seek(0) && f.write(content) == content.size() && f.flush();
 }
 
-bool TFileBodySink::CommitTo(const QString& path) {
+bool TFileBodySink::CommitTo(const QString& path, const QString& staging) {
     if (unnamed_)
-        return OpenActive() && unnamed_->CommitTo(path);
+        return OpenActive() && unnamed_->CommitTo(path, nullptr, staging);
     if (file_.isOpen())
         file_.close();
     // rename() replaces the target in one step: readers see the old file or the new one.

@@ -35,8 +35,9 @@ public:
     // Replaces the whole content.
     bool Replace(const QByteArray& content);
     // Puts the file in place as `path` (renaming a named file), replacing what was there, and
-    // closes it. False leaves `path` as it was.
-    bool CommitTo(const QString& path);
+    // closes it. False leaves `path` as it was. `staging` is the name an unnamed file passes
+    // through when it replaces a file (see UnnamedFile::CommitTo).
+    bool CommitTo(const QString& path, const QString& staging = QString());
 
 private:
     QFile& Active() { return unnamed_ ? unnamed_->File() : file_; }

@@ -56,7 +56,7 @@ bool UnnamedFile::Open(const QString& folder, QString* error) {
     return false;
 }
 
-bool UnnamedFile::CommitTo(const QString& path, QString* error) {
+bool UnnamedFile::CommitTo(const QString& path, QString* error, const QString& staging) {
     if (!file_.isOpen()) {
         SetError(error, QStringLiteral("No file to save"));
         return false;
@@ -75,20 +75,22 @@ bool UnnamedFile::CommitTo(const QString& path, QString* error) {
         Discard();
         return moved;
     }
-    const bool named = LinkOrCopy(path, error);
+    const bool named = LinkOrCopy(path, error, staging);
     Discard();
     return named;
 }
 
-bool UnnamedFile::LinkOrCopy(const QString& path, QString* error) {
+bool UnnamedFile::LinkOrCopy(const QString& path, QString* error, const QString& staging) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
     // A new name is taken in one step; an existing one is replaced through a temporary name.
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     const int linkError = errno;
-    const QString temporary = TemporaryNameBeside(path);
+    const QString temporary = staging.isEmpty() ? TemporaryNameBeside(path) : staging;
     const QByteArray temporaryName = QFile::encodeName(temporary);
+    if (!staging.isEmpty())
+        ::unlink(temporaryName.constData());
     bool staged = false;
     if (linkError == EEXIST) {
         staged =

@@ -23,8 +23,10 @@ public:
     QFile& File() { return file_; }
 
     // Names the file `path` (same folder as given to Open) and closes it. The old file at `path`,
-    // if any, is replaced at once: readers see the old content or the new, never a mix.
-    bool CommitTo(const QString& path, QString* error = nullptr);
+    // if any, is replaced at once: readers see the old content or the new, never a mix. Replacing
+    // goes through a second name for a moment, `staging` when given (whatever it held is
+    // dropped), else a temporary name beside `path`; a kill at that moment leaves that name.
+    bool CommitTo(const QString& path, QString* error = nullptr, const QString& staging = QString());
     // Gives the file the new name `path` (same file system as the folder given to Open), which
     // must not exist yet, and closes it. Unlike CommitTo it never replaces anything.
     bool LinkAs(const QString& path, QString* error = nullptr);
@@ -32,7 +34,7 @@ public:
     void Discard();
 
 private:
-    bool LinkOrCopy(const QString& target, QString* error);
+    bool LinkOrCopy(const QString& target, QString* error, const QString& staging);
 
     QFile file_;
     QString named_; // the hidden temporary file, when unnamed files are not available
