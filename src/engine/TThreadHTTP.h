@@ -19,11 +19,13 @@ class TransferThread;
 // saved under the item's local file and the outcome recorded in the item. It runs once.
 //
 // Every read and change of the queue item, and every message, happens on the owner's thread
-// (the user-interface thread) through a blocking call while this thread waits. The body streams
-// into a temporary file beside the item's file and replaces that file only when it is complete
-// and the reply was a success, so a transfer that fails never spoils an earlier copy. A body cut
-// off part way is kept as the item's partial file (the local file + ".part"), which a later
-// attempt continues with a ranged request.
+// (the user-interface thread): the item's facts are read there when the transfer starts, the
+// reply's size and result are sent there for display without waiting, and the outcome is recorded
+// there through a blocking call while this thread waits. The body streams into a file without a
+// name in the item's folder and replaces the item's file only when it is complete and the reply
+// was a success, so a transfer that fails, or a program killed, never spoils an earlier copy or
+// leaves a stray file. A body cut off part way is kept as the item's partial file (the local file
+// + ".part"), which a later attempt continues with a ranged request.
 //
 // It runs on its slot's TransferThread, which a slot keeps from one transfer to the next.
 class TThreadHTTP : public QObject {

@@ -25,7 +25,11 @@ class TTKTask;
 // The page worker: takes each saved page of the running task in queue order, finds its links,
 // queues the new ones the profile accepts, rewrites the page for offline browsing and writes it
 // back. Scanning runs on the worker's own thread; every change of a queue item or of the task is
-// made on the user-interface thread (which owns this object) while the worker waits.
+// made on the user-interface thread (which owns this object). What a page needs is read from the
+// queue under its lock; what a parsed page changes (its new links, title and state) is handed to
+// the user-interface thread in one call, in page order, and the worker goes on with the next page
+// meanwhile. A page stays awaiting parse until that call has run, so the dispatcher never takes
+// the task for complete while a page's links are on their way.
 //
 // A page is taken up as soon as it is saved: Wake() is called when a transfer ends, and the
 // worker also looks again on its own a few times a second.

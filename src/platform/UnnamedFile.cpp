@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<quint64> serial{0};
+std::atomic<bool> unnamedFilesOff{false};
 
 // A name beside `path` that no other writer of this process or another one uses.
 QString TemporaryNameBeside(const QString& path) {
@@ -33,9 +34,16 @@ void SetError(QString* error, const QString& text) {
 bool UnnamedFile::Open(const QString& folder, QString* error) {
     Discard();
     const QByteArray native = QFile::encodeName(folder);
-    int fd = ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const auto openUnnamed = [&] {
+        if (unnamedFilesOff) {
+            errno = QDir().exists(folder) ? EOPNOTSUPP : ENOENT;
+            return -1;
+        }
+        return ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    };
+    int fd = openUnnamed();
     if (fd < 0 && errno == ENOENT && QDir().mkpath(folder))
-        fd = ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd = openUnnamed();
     if (fd >= 0) {
         if (file_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
             return true;
@@ -155,6 +163,10 @@ bool UnnamedFile::LinkAs(const QString& path, QString* error) {
         SetError(error, ErrnoText(errno));
     Discard();
     return named;
+}
+
+void UnnamedFile::SetUnnamedFilesOffForTesting(bool off) {
+    unnamedFilesOff = off;
 }
 
 void UnnamedFile::Discard() {

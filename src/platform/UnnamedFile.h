@@ -33,6 +33,9 @@ public:
     // Drops the file without naming it.
     void Discard();
 
+    // Tests: behave as on a file system without unnamed files (the hidden temporary file).
+    static void SetUnnamedFilesOffForTesting(bool off);
+
 private:
     bool LinkOrCopy(const QString& target, QString* error, const QString& staging);
 

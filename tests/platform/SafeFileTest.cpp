@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
+#include "platform/UnnamedFile.h"
 
 #include "TestFiles.h"
 
@@ -70,11 +71,24 @@ TEST_F(SafeFileTest, KeepBackupCopyReplacesAnOlderCopy) {
 }
 
 // Both ways of writing: flushed to the disk (settings, queues) and only safe against a kill
-// (downloaded pages). They differ in cost, never in what a reader or a killed writer leaves.
-class SafeFileWriteTest : public SafeFileTest, public ::testing::WithParamInterface<Durability> {
+// (downloaded pages), the latter also as on a file system without unnamed files. They differ in
+// cost, never in what a reader or a killed writer leaves of the target.
+struct WriteWay {
+    const char* name;
+    Durability durability;
+    bool unnamedFilesOff;
+};
+
+class SafeFileWriteTest : public SafeFileTest, public ::testing::WithParamInterface<WriteWay> {
 protected:
+    void SetUp() override { UnnamedFile::SetUnnamedFilesOffForTesting(GetParam().unnamedFilesOff); }
+    void TearDown() override { UnnamedFile::SetUnnamedFilesOffForTesting(false); }
     bool Write(const QString& path, const QByteArray& data, QString* error = nullptr) {
-        return WriteFileAtomically(path, data, error, GetParam());
+        return WriteFileAtomically(path, data, error, GetParam().durability);
+    }
+    // A killed writer leaves nothing at all, not even its unfinished file.
+    bool LeavesNothing() const {
+        return GetParam().durability == Durability::KillSafe && !GetParam().unnamedFilesOff;
     }
 };
 
@@ -112,7 +126,7 @@ TEST_P(SafeFileWriteTest, CrashBetweenWriteAndRenameKeepsTheOldFile) {
     ASSERT_TRUE(testfiles::Write(path, old));
     ASSERT_TRUE(KilledBeforeCommit([&] { Write(path, QByteArray(100000, 'n')); }));
     expectOnlyOldTarget("queue.dwn", old);
-    if (GetParam() == Durability::KillSafe) {
+    if (LeavesNothing()) {
         // The unfinished file had no name: nothing of it is left.
         EXPECT_EQ(testfiles::Entries(dir.path()), QStringList({"queue.dwn"}));
     }
@@ -124,10 +138,12 @@ TEST_P(SafeFileWriteTest, CrashOnFirstWriteLeavesNoTarget) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Durabilities, SafeFileWriteTest,
-                         ::testing::Values(Durability::ToDisk, Durability::KillSafe), [](const auto& info) {
-                             return std::string(info.param == Durability::ToDisk ? "ToDisk" : "KillSafe");
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, SafeFileWriteTest,
+                         ::testing::Values(WriteWay{"ToDisk", Durability::ToDisk, false},
+                                           WriteWay{"KillSafe", Durability::KillSafe, false},
+                                           WriteWay{"KillSafeWithoutUnnamedFiles", Durability::KillSafe,
+                                                    true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SafeFileTest, CrashDuringIniSaveKeepsTheOldDocument) {
     const QString path = dir.filePath("task.tkt");
