@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -268,5 +269,90 @@ TEST_F(SiteMirror, KilledAtAnyMomentAndResumedItEndsWithTheSameCopy) {
         }
         ASSERT_EQ(Run({"run", task, "--mode", "resume"}), 0);
         EXPECT_EQ(Tree(target.path()), expected);
+    }
+}
+
+namespace {
+
+// A site of a few hundred small pages that link widely to each other, with images: large enough
+// that a kill lands while many transfers, conversions and queue saves are under way at once.
+void MakeWideSite(const QString& root, int pages) {
+    for (int i = 0; i < pages; ++i) {
+        QByteArray page = "<html><head><title>Wide " + QByteArray::number(i) + "</title></head><body>\n";
+        for (int j : {i + 1, (i * 7 + 3) % pages, (i * 13 + 5) % pages})
+            if (j < pages)
+                page += "<a href=\"../d" + QByteArray::number(j % 9) + "/w" + QByteArray::number(j) +
+                        ".html\">" + QByteArray::number(j) + "</a>\n";
+        page += "<img src=\"../img/i" + QByteArray::number(i % 25) + ".gif\"></body></html>\n";
+        Write(root + "/d" + QString::number(i % 9) + "/w" + QString::number(i) + ".html", page);
+    }
+    for (int i = 0; i < 25; ++i)
+        Write(root + "/img/i" + QString::number(i) + ".gif", QByteArray(1000 + 37 * i, char('A' + i)));
+    Write(root + "/index.html", "<html><body><a href=\"d0/w0.html\">start</a></body></html>\n");
+}
+
+class WideSiteMirror : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!NginxServer::Available())
+            GTEST_SKIP() << "nginx is not installed";
+        MakeWideSite(site.path(), 800);
+        nginx = std::make_unique<NginxServer>(site.path());
+        ASSERT_TRUE(nginx->started()) << nginx->error().toStdString();
+    }
+    int Run(const QStringList& args) {
+        const CliResult r = RunTarvikCli(home.path(), args);
+        if (r.exitCode != 0)
+            ADD_FAILURE() << args.join(' ').toStdString() << "\n"
+                          << r.out.toStdString() << r.err.toStdString();
+        return r.exitCode;
+    }
+
+    QTemporaryDir site;
+    QTemporaryDir home;
+    std::unique_ptr<NginxServer> nginx;
+};
+
+} // namespace
+
+TEST_F(WideSiteMirror, KilledAtRandomMomentsAndResumedItEndsWithTheSameCopyAndNothingElse) {
+    QTemporaryDir reference;
+    QElapsedTimer took;
+    took.start();
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", reference.path(), "--category", "Ref"}),
+              0);
+    // The rounds run on two connections, slower than the reference: a kill within the
+    // reference's time always lands in the middle of a round's run.
+    const qint64 runMs = std::max<qint64>(took.elapsed(), 50);
+    const auto expected = Tree(reference.path());
+    ASSERT_GT(expected.size(), 800);
+
+    QRandomGenerator random(1212);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir target;
+        const QString category = "Wide" + QString::number(round);
+        QProcess p;
+        StartTarvikCli(p, home.path(),
+                       {"get", nginx->url("/index.html"), "--intranet", target.path(), "--category", category,
+                        "--connections", "2"});
+        QThread::msleep(10 + random.bounded(int(runMs)));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(10000);
+        const QString task = home.path() + "/Tasks/" + category + "/127_0.tkt";
+        if (!QFileInfo::exists(task))
+            continue; // killed before the task was made
+        if (round % 2 == 1) {
+            // Killed again while resuming.
+            QProcess again;
+            StartTarvikCli(again, home.path(), {"run", task, "--mode", "resume"});
+            QThread::msleep(10 + random.bounded(int(runMs / 2)));
+            ::kill(pid_t(again.processId()), SIGKILL);
+            again.waitForFinished(10000);
+        }
+        ASSERT_EQ(Run({"run", task, "--mode", "resume"}), 0);
+        // The same files with the same bytes: nothing lost, cut short, converted twice or left over.
+        EXPECT_EQ(Tree(target.path()), expected);
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/Tasks/" + category + "/127_0.parse"));
     }
 }
