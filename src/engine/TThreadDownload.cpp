@@ -103,6 +103,8 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
         (page ? task->PageErrors : task->ResourceErrors) += 1;
     else if (!failed && !page && !task->IntranetMode && !item->LocalFile.isEmpty())
         queue.AppendToArchive(item->LocalFile, item);
+    // The texts stay in the queue's lines; held by every finished item they would fill memory.
+    TaskQueue::ReleaseDetails(item);
 }
 
 void TThreadDownload::Watch(TTKSocket* slot) {

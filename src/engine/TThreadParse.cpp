@@ -259,6 +259,9 @@ void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFil
             if (item->LocalFile.isEmpty())
                 item->LocalFile = localFile;
             if (outcome) {
+                // The item's stored title is the one kept when the page has none of its own.
+                if (item->URL.isEmpty())
+                    task.Queue.LoadDetails(item);
                 for (auto& link : outcome->fresh)
                     task.Queue.AddItem(std::move(link));
                 if (!outcome->title.isEmpty())

@@ -90,15 +90,12 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
     // The saved page has no BASE tag and lies in its own directory: converted links start there.
     const QByteArray pageDirectory = UrlDirectory(page.URL);
 
-    // The local folder of the base links are converted from, worked out once per base.
-    QByteArray folderBase;
-    std::optional<LocalLocation> folder;
-    const auto folderOf = [&](const QByteArray& base) -> const LocalLocation& {
-        if (!folder || base != folderBase) {
-            folder = LocalLocation::OfDirectory(base);
-            folderBase = base;
+    const auto folderOf = [this](const QByteArray& base) -> const LocalLocation& {
+        if (!folder_ || base != folderBase_) {
+            folder_ = LocalLocation::OfDirectory(base);
+            folderBase_ = base;
         }
-        return *folder;
+        return *folder_;
     };
 
     TTKParser parser(text, spec.Opener, spec.Closer, attribute, mode);

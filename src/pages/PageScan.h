@@ -1,10 +1,13 @@
 #pragma once
 
+#include "pages/LocalLocation.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class FileTypeGroups;
 class TTKProfile;
@@ -94,4 +97,8 @@ private:
     QByteArray startDirectory_;
     QueueLink queueLink_;
     Progress progress_;
+    // The local folder links are converted from, kept from pass to pass: the passes of a page
+    // share it (a code base may differ).
+    mutable QByteArray folderBase_;
+    mutable std::optional<LocalLocation> folder_;
 };
