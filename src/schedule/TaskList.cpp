@@ -62,7 +62,8 @@ void TaskList::Adopt(TTKTask* task) {
     task->setParent(this);
     connect(task, &TTKTask::OnChange, this, &TaskList::TaskChanged);
     // An object freed elsewhere must not be left behind in the rows or the pool.
-    connect(task, &QObject::destroyed, this, [this](QObject* gone) { Unpool(static_cast<TTKTask*>(gone)); });
+    // The pointer is only a key by then: the object is no longer a task when `destroyed` comes.
+    connect(task, &QObject::destroyed, this, [this, task] { Unpool(task); });
 }
 
 void TaskList::Pool(TTKTask* task) {

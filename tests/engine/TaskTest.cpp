@@ -152,7 +152,7 @@ TEST_F(TaskTest, MissingOrUnreadableFilesReadAsDefaults) {
 TEST_F(TaskTest, DamagedFileIsKeptBeforeItIsOverwritten) {
     QDir().mkpath(app().TasksFolder + "General");
     const QString path = taskPath("Damaged");
-    const QByteArray garbage("[Task]\0\x01\x02 not a task", 22);
+    const QByteArray garbage("[Task]\0\x01\x02 not a task", 21);
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -290,10 +290,13 @@ TEST(TaskStatusText, EveryCodeHasItsText) {
 }
 
 TEST_F(TaskTest, SavingBeforeTheTaskListIsLoadedKeepsTheOtherActiveTasks) {
-    TTKTask first(app());
-    first.FilePath = taskPath("First");
-    first.Status = tsScheduled;
-    first.Save();
+    {
+        // Gone with the program it belonged to.
+        TTKTask first(app());
+        first.FilePath = taskPath("First");
+        first.Status = tsScheduled;
+        first.Save();
+    }
     StartEngine(); // a new start: nothing has attached task objects to the list yet
     TTKTask second(app());
     second.FilePath = taskPath("Second");
