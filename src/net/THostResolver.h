@@ -13,4 +13,11 @@ public:
     virtual int ResolveHost(const QByteArray& host, quint32* address) = 0;
     // The port (host byte order) of a TCP service name; false when the service is unknown.
     virtual bool ResolveService(const QByteArray& service, quint16* port) = 0;
+    // The address of `host` when it is known without a lookup (a resolver that remembers
+    // answers); false when a lookup is needed.
+    virtual bool KnownAddress(const QByteArray& host, quint32* address) {
+        (void)host;
+        (void)address;
+        return false;
+    }
 };

@@ -308,8 +308,15 @@ void TagSocket::ResolveHost(const QByteArray& host) {
     if (host.size() > kMaxHostName)
         RaiseSocketError(SocketCode::ResolveFailed);
     const in_addr_t direct = host.isEmpty() ? INADDR_NONE : inet_addr(host.constData());
+    quint32 known = 0;
     if (direct != INADDR_NONE) {
         remoteAddress_ = direct;
+    } else if (resolver_->KnownAddress(host, &known) && known != INADDR_NONE) {
+        // Found a moment ago for another connection: no lookup to wait for.
+        hostFound_ = true;
+        if (OnHostFound)
+            OnHostFound(this);
+        remoteAddress_ = known;
     } else {
         auto lookup = std::make_shared<Lookup>();
         {

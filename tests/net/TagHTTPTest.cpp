@@ -1,6 +1,7 @@
 #include "net/TagHTTP.h"
 #include "FakeResolver.h"
 #include "net/SocketErrors.h"
+#include "net/TCachingResolver.h"
 #include "net/TFileBodySink.h"
 #include "net/TagWinsock.h"
 #include "platform/MessageSink.h"
@@ -553,6 +554,46 @@ TEST_F(HttpTest, NamedLocalHostAndSendingEvent) {
     EXPECT_EQ(http.Body(), "named");
     EXPECT_EQ(sending, 1);
     EXPECT_EQ(resolver->hostLookups, 1);
+}
+
+TEST_F(HttpTest, AnAddressFoundIsRememberedForAWhileAndAFailureIsNot) {
+    TestHttpReply ok;
+    ok.body = "named";
+    server.route("/n", ok);
+    const QByteArray url = "http://localhost:" + QByteArray::number(server.port()) + "/n";
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds keep;
+        int lookupsForThreeRequests;
+    };
+    for (const Case& c : {Case{"kept", std::chrono::minutes(1), 1},
+                          Case{"expired at once", std::chrono::milliseconds(0), 3}}) {
+        SCOPED_TRACE(c.name);
+        auto inner = std::make_shared<FakeResolver>();
+        inner->hosts["localhost"] = "127.0.0.1";
+        TagHTTP client(&winsock, std::make_shared<TCachingResolver>(inner, c.keep), &messages);
+        client.SetTimeOut(10);
+        int found = 0;
+        client.OnHostFound = [&](TagSocket*) { ++found; };
+        client.SetURL(url);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(client.Get(), 200);
+            EXPECT_EQ(client.Body(), "named");
+        }
+        EXPECT_EQ(inner->hostLookups, c.lookupsForThreeRequests);
+        EXPECT_EQ(found, 3); // the status says the host was found every time
+    }
+
+    // A name that was not found is asked for again by the next connection.
+    auto inner = std::make_shared<FakeResolver>();
+    TagHTTP client(&winsock, std::make_shared<TCachingResolver>(inner), &messages);
+    client.SetTimeOut(10);
+    client.SetURL("http://nowhere.invalid/");
+    EXPECT_EQ(ErrorOf([&] { client.Get(); }), "[11001] Host not found");
+    inner->hosts["nowhere.invalid"] = "127.0.0.1";
+    client.SetURL("http://nowhere.invalid:" + QByteArray::number(server.port()) + "/n");
+    EXPECT_EQ(client.Get(), 200);
+    EXPECT_EQ(inner->hostLookups, 2);
 }
 
 } // namespace
