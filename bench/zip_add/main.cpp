@@ -7,6 +7,8 @@
 #include "archive/TXceedZip.h"
 #include "archive/ZipResult.h"
 
+#include "../common/PageText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,23 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-// Text that compresses like web pages do: words from a small vocabulary with some markup.
-QByteArray PageText(QRandomGenerator& random, int size) {
-    static const char* words[] = {"<p>",     "</p>",    "<a href=\"page", ".htm\">", "</a>", "the",
-                                  "offline", "browser", "copy",           "site",    "with", "links",
-                                  "and",     "images",  "<br>",           "archive", "of",   "pages",
-                                  "table",   "<td>",    "</td>",          "news",    "2026"};
-    QByteArray text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += words[random.bounded(int(sizeof(words) / sizeof(words[0])))];
-        text += random.bounded(7) == 0 ? '\n' : ' ';
-        if (random.bounded(50) == 0)
-            text += QByteArray::number(random.generate());
-    }
-    return text;
-}
 
 void MakeFolder(const QString& root, int files) {
     QRandomGenerator random(20261212);

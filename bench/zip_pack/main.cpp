@@ -17,6 +17,8 @@
 #include "engine/ZipPacker.h"
 #include "platform/MessageSink.h"
 
+#include "../common/PageText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,22 +30,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray PageText(QRandomGenerator& random, int size) {
-    static const char* words[] = {"<p>",     "</p>",    "<a href=\"page", ".htm\">", "</a>", "the",
-                                  "offline", "browser", "copy",           "site",    "with", "links",
-                                  "and",     "images",  "<br>",           "archive", "of",   "pages",
-                                  "table",   "<td>",    "</td>",          "news",    "2026"};
-    QByteArray text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += words[random.bounded(int(sizeof(words) / sizeof(words[0])))];
-        text += random.bounded(7) == 0 ? '\n' : ' ';
-        if (random.bounded(50) == 0)
-            text += QByteArray::number(random.generate());
-    }
-    return text;
-}
 
 double Seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;

@@ -28,7 +28,7 @@ TransferThread::TransferThread() {
     thread_->start();
     // The thread's id is needed to set its priority.
     std::unique_lock lock(mutex_);
-    started_.wait(lock, [this] { return tid_ > 0; });
+    changed_.wait(lock, [this] { return tid_ > 0; });
 }
 
 TransferThread::~TransferThread() {
@@ -75,7 +75,7 @@ void TransferThread::WaitIdle() const {
 void TransferThread::Loop() {
     std::unique_lock lock(mutex_);
     tid_ = pid_t(::syscall(SYS_gettid));
-    started_.notify_all();
+    changed_.notify_all();
     for (;;) {
         changed_.wait(lock, [this] { return quit_ || (running_ && job_); });
         if (quit_)

@@ -36,6 +36,5 @@ private:
     bool running_ = false; // a job is given and has not returned
     bool quit_ = false;
     QThread::Priority priority_ = QThread::InheritPriority;
-    std::condition_variable started_;
     pid_t tid_ = 0; // the thread's id in the system, known once it runs
 };

@@ -357,12 +357,7 @@ void TagSocket::ResolveHost(const QByteArray& host) {
         counter_.Stop();
         if (errorPending_)
             RaiseSocketError(errorCode_);
-        if (counter_.Expired())
-            RaiseTimeOut();
-        if (canceled_)
-            RaiseCancel();
-        if (limitHit_)
-            RaiseLimit();
+        RaiseIfStopped();
         char text[INET_ADDRSTRLEN] = {};
         in_addr addr{};
         addr.s_addr = found;

@@ -147,6 +147,8 @@ private:
     // What ended a wait, raised in the order every wait checks it: cancel, time-out, socket
     // error, limits. Nothing when the wait ended because the socket was ready.
     void RaiseWaitOutcome();
+    // After a step's own outcome: raises for the time-out, a cancel or a limit, in that order.
+    void RaiseIfStopped();
     void CheckLimits();
     void CountReceived(qint64 n);
     // Receives into the line buffer: bytes received, 0 at the end of the stream, -1 when nothing

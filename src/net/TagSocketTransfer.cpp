@@ -92,12 +92,7 @@ void TagSocket::SendStream(const QByteArray& stream) {
         if (block < kSendBlock || counter_.Expired() || canceled_ || limitHit_)
             break;
     }
-    if (counter_.Expired())
-        RaiseTimeOut();
-    if (canceled_)
-        RaiseCancel();
-    if (limitHit_)
-        RaiseLimit();
+    RaiseIfStopped();
     if (OnProgress)
         OnProgress(this, 0, 0);
 }
@@ -148,6 +143,15 @@ void TagSocket::RaiseWaitOutcome() {
         RaiseTimeOut();
     if (errorPending_)
         RaiseSocketError(errorCode_);
+    if (limitHit_)
+        RaiseLimit();
+}
+
+void TagSocket::RaiseIfStopped() {
+    if (counter_.Expired())
+        RaiseTimeOut();
+    if (canceled_)
+        RaiseCancel();
     if (limitHit_)
         RaiseLimit();
 }
@@ -212,12 +216,7 @@ int TagSocket::ReadLine(QByteArray& line) {
     } else {
         line.clear();
     }
-    if (counter_.Expired())
-        RaiseTimeOut();
-    if (canceled_)
-        RaiseCancel();
-    if (limitHit_)
-        RaiseLimit();
+    RaiseIfStopped();
     return result;
 }
 

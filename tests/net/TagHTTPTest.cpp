@@ -1,5 +1,6 @@
 #include "net/TagHTTP.h"
 #include "FakeResolver.h"
+#include "NetErrors.h"
 #include "net/SocketErrors.h"
 #include "net/TCachingResolver.h"
 #include "net/TFileBodySink.h"
@@ -25,15 +26,6 @@ protected:
     }
 
     QByteArray Host() const { return server.hostPort(); }
-
-    template <class Step> QString ErrorOf(Step step) {
-        try {
-            step();
-        } catch (const ENetError& e) {
-            return e.Message();
-        }
-        return {};
-    }
 
     QByteArray ReadFile(const QString& name) {
         QFile f(name);

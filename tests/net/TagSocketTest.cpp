@@ -1,5 +1,6 @@
 #include "net/TagSocket.h"
 #include "FakeResolver.h"
+#include "NetErrors.h"
 #include "net/SocketErrors.h"
 #include "net/TMemoryBodySink.h"
 #include "net/TagWinsock.h"
@@ -41,16 +42,6 @@ protected:
         socket.Open();
         socket.Connect();
         socket.SendStream(request.isEmpty() ? "GET " + path + " HTTP/1.0\r\n\r\n" : request);
-    }
-
-    // Runs `step` and returns the message of the ENetError it raises (empty when none).
-    template <class Step> QString ErrorOf(Step step) {
-        try {
-            step();
-        } catch (const ENetError& e) {
-            return e.Message();
-        }
-        return {};
     }
 
     // Cancel fires its event on the canceling thread.

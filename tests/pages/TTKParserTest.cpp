@@ -12,13 +12,23 @@ Links Pass(const QByteArray& text, const QByteArray& opener, const QByteArray& a
     return WalkPass(parser);
 }
 
+// A text, the tag and attribute a pass looks for, and the links it must find.
+struct PassCase {
+    const char* text;
+    const char* opener;
+    const char* attr;
+    Links expected;
+};
+
+template <std::size_t N> void ExpectPasses(const PassCase (&cases)[N]) {
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Show(Pass(c.text, c.opener, c.attr)), Show(c.expected));
+    }
+}
+
 TEST(TTKParserTags, TagNamesMatchAsPrefixesAfterSkippedCharacters) {
-    struct Case {
-        const char* text;
-        const char* opener;
-        const char* attr;
-        Links expected;
-    } cases[] = {
+    const PassCase cases[] = {
         // A tag at the very start of the text counts like any other.
         {"<a href=page.htm>", "A", "HREF", {"page.htm"}},
         {"<ABBR href=x.htm>", "A", "HREF", {"x.htm"}},
@@ -37,19 +47,11 @@ TEST(TTKParserTags, TagNamesMatchAsPrefixesAfterSkippedCharacters) {
         // A "<" inside a tag starts a search of its own.
         {"<p <a href=x.htm>", "A", "HREF", {"x.htm"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Show(Pass(c.text, c.opener, c.attr)), Show(c.expected));
-    }
+    ExpectPasses(cases);
 }
 
 TEST(TTKParserTags, AttributeNamesAndValueEnds) {
-    struct Case {
-        const char* text;
-        const char* opener;
-        const char* attr;
-        Links expected;
-    } cases[] = {
+    const PassCase cases[] = {
         {"<a href=\"page.htm\">", "A", "HREF", {"page.htm"}},
         {"<a href='page.htm'>", "A", "HREF", {"page.htm"}},
         // A value ends at its first blank, also inside quotes.
@@ -80,10 +82,7 @@ TEST(TTKParserTags, AttributeNamesAndValueEnds) {
         // The word HREF in another value, followed by a blank, is the first acceptable one.
         {"<a title=HREF href=x.htm>", "A", "HREF", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Show(Pass(c.text, c.opener, c.attr)), Show(c.expected));
-    }
+    ExpectPasses(cases);
 }
 
 TEST(TTKParserTags, PositionsAreOneBased) {
