@@ -1,4 +1,5 @@
 #include "engine/EngineContext.h"
+#include "engine/RegistryKeys.h"
 #include "ui/DesktopWebLauncher.h"
 #include "ui/QtMessageSink.h"
 #include "ui/TFormTarvik.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarvik 2.50");
+    QApplication::setApplicationName(QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion));
 
     QtMessageSink messages;
     DesktopWebLauncher web;

@@ -1,5 +1,6 @@
 #include "engine/TTKTask.h"
 
+#include "engine/ParseJournal.h"
 #include "engine/TTKApp.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -175,13 +176,17 @@ bool TTKTask::Rename(const QString& newName) {
         app_.messages().error(text);
         return false;
     }
-    const QString oldQueue = folder + TaskName + ".dwn";
+    const QString oldQueue = Queue.GetQueueFileName();
+    const QString oldJournal = ParseJournal::Of(*this).folder().chopped(1);
     const QString oldPath = FilePath;
     TaskName = newName;
     FilePath = newPath;
-    if (QFile::exists(oldQueue))
-        QFile::rename(oldQueue, folder + newName + ".dwn");
     Queue.ForgetQueueFileName();
+    if (QFile::exists(oldQueue))
+        QFile::rename(oldQueue, Queue.GetQueueFileName());
+    // Pages converted but not yet recorded must still find their downloads under the new name.
+    if (QFileInfo::exists(oldJournal))
+        QDir().rename(oldJournal, ParseJournal::Of(*this).folder().chopped(1));
     // The active list names the task by its file.
     const qsizetype index = app_.ActiveTasks.indexOf(oldPath);
     if (index >= 0) {

@@ -61,11 +61,7 @@ void TThreadDownload::Cycle() {
 void TThreadDownload::RefreshSlots() {
     const TSocketPool current = pool_.Slots();
     for (TTKSocket* slot : current) {
-        if (slot->QItem && slot->Connection().TransferDone()) {
-            FinishTransfer(slot);
-            slot->Connection().ReleaseThread();
-            emit countersChanged();
-        }
+        TakeIn(slot);
         slot->RefreshRow();
     }
     if (!task_)
@@ -91,9 +87,9 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
     if (!task)
         return;
     TaskQueue& queue = task->Queue;
-    queue.LoadDetails(item);
     const bool failed = slot->Connection().State() == hsError;
     if (failed) {
+        queue.LoadDetails(item);
         queue.SetState(item, qsError);
         queue.WriteBack(item, true);
     }
@@ -103,8 +99,6 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
         (page ? task->PageErrors : task->ResourceErrors) += 1;
     else if (!failed && !page && !task->IntranetMode && !item->LocalFile.isEmpty())
         queue.AppendToArchive(item->LocalFile, item);
-    // The texts stay in the queue's lines; held by every finished item they would fill memory.
-    TaskQueue::ReleaseDetails(item);
 }
 
 void TThreadDownload::Watch(TTKSocket* slot) {
@@ -122,15 +116,21 @@ void TThreadDownload::Watch(TTKSocket* slot) {
 void TThreadDownload::OnSlotChanged(TTKSocket* slot) {
     if (stopped_ || !pool_.Slots().contains(slot))
         return;
-    if (slot->QItem && slot->Connection().TransferDone()) {
-        FinishTransfer(slot);
-        slot->Connection().ReleaseThread();
+    if (TakeIn(slot))
         slot->RefreshRow();
-        emit countersChanged();
-        if (parser_)
-            parser_->Wake();
-    }
     Dispatch();
+}
+
+bool TThreadDownload::TakeIn(TTKSocket* slot) {
+    if (!slot->QItem || !slot->Connection().TransferDone())
+        return false;
+    FinishTransfer(slot);
+    slot->Connection().ReleaseThread();
+    emit countersChanged();
+    // A saved page waits for the page worker.
+    if (parser_)
+        parser_->Wake();
+    return true;
 }
 
 void TThreadDownload::Dispatch() {

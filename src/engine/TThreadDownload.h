@@ -60,6 +60,8 @@ signals:
 private:
     void Watch(TTKSocket* slot);
     void OnSlotChanged(TTKSocket* slot);
+    // Records the end of a slot's transfer and frees the slot; false when it has not ended.
+    bool TakeIn(TTKSocket* slot);
 
     TTKApp& app_;
     ConnectionPool& pool_;

@@ -375,16 +375,18 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
         stored = sink_->Finish();
     }
     const QString partial = PartialFileName(facts_.localFile);
+    // A partial body never replaces the item's file; it waits in the partial file for the next
+    // attempt. That file only helps a later attempt, so it is replaced without a second name.
+    // The file is put in place here, off the user-interface thread.
+    const bool keepPartial = received > 0 && HttpCode.startsWith('2');
+    if (keepPartial && stored)
+        QFile::remove(partial);
+    const bool partialKept = keepPartial && stored && sink_->CommitTo(partial);
     Sync([&] {
         TTKQItem* item = QItem;
         TaskQueue& queue = item->Task->Queue;
         if (received > 0) {
-            // A partial body never replaces the item's file; it waits in the partial file for
-            // the next attempt.
-            // The partial file only helps a later attempt: it is replaced without a second name.
-            if (HttpCode.startsWith('2') && stored)
-                QFile::remove(partial);
-            if (HttpCode.startsWith('2') && !(stored && sink_->CommitTo(partial)))
+            if (keepPartial && !partialKept)
                 ReportCreateFailure(partial);
             item->Result = TTKQItem::IncompleteResult(received);
             queue.SetState(item, qsDownloading);

@@ -124,8 +124,6 @@ void TaskRunner::StopTask(TTKTask& task) {
 void TaskRunner::OnDownloadComplete(TTKTask* task) {
     if (!task || task != running_ || task->Status != tsDownloadComplete)
         return;
-    // Every page is parsed and the queue file says so: nothing kept for a conversion is needed.
-    ParseJournal::Of(*task).Clear();
     // An archive-mode run completes once the zip timer has packed everything.
     if (!task->IntranetMode && parts_.packer) {
         parts_.packer->Tick();
@@ -138,6 +136,8 @@ void TaskRunner::OnDownloadComplete(TTKTask* task) {
 
 void TaskRunner::CompleteRun(TTKTask& task) {
     EndRun(task);
+    // Every page is parsed and the queue file says so: nothing kept for a conversion is needed.
+    ParseJournal::Of(task).Clear();
     if (!task.IntranetMode && task.Profile.UseStartPageTitle && !task.StartPageTitle.isEmpty() &&
         parts_.archives && parts_.packer && parts_.packer->TaskArchive()) {
         const QString name =

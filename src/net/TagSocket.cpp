@@ -358,21 +358,16 @@ void TagSocket::ResolveHost(const QByteArray& host) {
         if (errorPending_)
             RaiseSocketError(errorCode_);
         RaiseIfStopped();
-        char text[INET_ADDRSTRLEN] = {};
-        in_addr addr{};
-        addr.s_addr = found;
-        inet_ntop(AF_INET, &addr, text, sizeof text);
-        addressText_ = QByteArray(text);
-        remoteAddress_ = inet_addr(text);
-        if (remoteAddress_ == INADDR_NONE)
-            RaiseSocketError(SocketCode::ResolveFailed);
-        return;
+        remoteAddress_ = found;
     }
     char text[INET_ADDRSTRLEN] = {};
     in_addr addr{};
     addr.s_addr = remoteAddress_;
     inet_ntop(AF_INET, &addr, text, sizeof text);
     addressText_ = QByteArray(text);
+    // Only a lookup can give the broadcast address, which no connection can go to.
+    if (remoteAddress_ == INADDR_NONE)
+        RaiseSocketError(SocketCode::ResolveFailed);
 }
 
 void TagSocket::FindPort() {

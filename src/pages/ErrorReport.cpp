@@ -2,6 +2,7 @@
 
 #include "pages/PageFile.h"
 #include "pages/Windows1252.h"
+#include "platform/AppFolders.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
@@ -101,10 +102,7 @@ QString WriteErrorReport(const QString& queueFile, const QString& taskName, cons
     // The task name is one file name; a separator in it must not lead the report elsewhere.
     QString name = taskName;
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    QString folder = tempFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString report = folder + name + QStringLiteral("_errors.htm");
+    const QString report = WithTrailingSlash(tempFolder) + name + QStringLiteral("_errors.htm");
     if (!WriteFileAtomically(report, ErrorReportText(TextLines(bytes), taskName, startPageTitle), error))
         return QString();
     return report;

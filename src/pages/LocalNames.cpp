@@ -2,16 +2,14 @@
 
 #include "pages/LocalLocation.h"
 #include "pages/TssURL.h"
+#include "platform/AppFolders.h"
 
 #include <QFileInfo>
 
 QString LocalFileName(const QString& folder, const QByteArray& base, const QByteArray& url) {
     Q_UNUSED(base);
-    QString path = ToBackslashes(folder);
     // An empty folder gives a path relative to the current one, never one below the root.
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + LocalLocation::OfURL(url).RelativePath();
+    return WithTrailingSlash(ToBackslashes(folder)) + LocalLocation::OfURL(url).RelativePath();
 }
 
 QByteArray TaskNameFromURL(const QByteArray& url) {

@@ -102,7 +102,9 @@ QByteArray AncestorDirectory(const QByteArray& url, int levels) {
 }
 
 QByteArray SiteRoot(const QByteArray& url) {
-    return AncestorDirectory(url, 0);
+    // The shortest of AncestorDirectory's prefixes, without listing the others (asked per link).
+    const qsizetype slash = url.indexOf('/', 8);
+    return slash < 0 ? url : url.left(slash + 1);
 }
 
 QByteArray ResolveLink(const QByteArray& link, const QByteArray& base) {

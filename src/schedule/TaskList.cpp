@@ -419,7 +419,7 @@ int TaskList::Delete(const QList<TTKTask*>& tasks) {
             continue;
         bool done = true;
         QString error;
-        for (const QString& path : {QueueFilePath(*task), task->FilePath}) {
+        for (const QString& path : {task->Queue.GetQueueFileName(), task->FilePath}) {
             if (done && QFileInfo::exists(path) && !trash_(path, &error)) {
                 done = false;
                 app_.messages().error(error);
@@ -470,8 +470,4 @@ QString TaskList::OfflineStartPath(const TTKTask& task) const {
     if (task.IntranetMode)
         return CopyLocalStartURL(task);
     return app_.GetTempFolder() + LocalLocation::OfURL(task.URL).RelativePath();
-}
-
-QString TaskList::QueueFilePath(const TTKTask& task) {
-    return QFileInfo(task.FilePath).absolutePath() + "/" + task.TaskName + ".dwn";
 }

@@ -137,9 +137,6 @@ public:
     // Intranet task, below the temporary folder (where the archive is extracted) for a zip task.
     QString OfflineStartPath(const TTKTask& task) const;
 
-    // The queue file of a task: its folder, its name, ".dwn".
-    static QString QueueFilePath(const TTKTask& task);
-
 signals:
     void rowsReset();
     void rowInserted(int row);

@@ -1,7 +1,9 @@
 #include "ui/TFormTarvik.h"
 
+#include "engine/RegistryKeys.h"
+
 TFormTarvik::TFormTarvik(EngineContext& engine, QWidget* parent) : QMainWindow(parent), engine_(engine) {
-    setWindowTitle("Tarvik 2.50");
+    setWindowTitle(QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion));
     setMinimumSize(540, 400);
     resize(640, 480);
 }

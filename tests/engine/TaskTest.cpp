@@ -216,6 +216,11 @@ TEST_F(TaskTest, RenameMovesTheTaskAndItsQueue) {
         QFile q(app().TasksFolder + "General/Old.dwn");
         ASSERT_TRUE(q.open(QIODevice::WriteOnly));
         q.write("queue");
+        // A page converted but not yet recorded when the program stopped.
+        ASSERT_TRUE(QDir().mkpath(app().TasksFolder + "General/Old.parse"));
+        QFile kept(app().TasksFolder + "General/Old.parse/entry.htm");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("downloaded");
     }
     ASSERT_TRUE(task.Rename("New"));
     EXPECT_EQ(task.TaskName, "New");
@@ -224,6 +229,8 @@ TEST_F(TaskTest, RenameMovesTheTaskAndItsQueue) {
     EXPECT_EQ(IniFile(taskPath("New")).readString("Task", "Task Name"), "New");
     EXPECT_FALSE(QFile::exists(app().TasksFolder + "General/Old.dwn"));
     EXPECT_EQ(ReadAll(app().TasksFolder + "General/New.dwn"), "queue");
+    EXPECT_EQ(ReadAll(app().TasksFolder + "General/New.parse/entry.htm"), "downloaded");
+    EXPECT_FALSE(QFileInfo::exists(app().TasksFolder + "General/Old.parse"));
     // The active list names the task by its new file only.
     EXPECT_EQ(app().ActiveTasks.readFile(), QStringList{taskPath("New")});
     EXPECT_TRUE(messages.shown().isEmpty());

@@ -3,6 +3,7 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliRunCommands.h"
 #include "engine/EngineContext.h"
+#include "engine/RegistryKeys.h"
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 
@@ -85,7 +86,7 @@ int RunCli(int argc, char** argv) {
         return 0;
     }
     if (name == "version" || name == "--version") {
-        out << "Tarvik 2.50\n";
+        out << "Tarvik " << kProgramVersion << "\n";
         return 0;
     }
     for (const CliCommand& c : CliCommands()) {

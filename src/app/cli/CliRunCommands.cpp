@@ -235,7 +235,7 @@ int RunRunCommand(CliCall& call) {
     task->FilePath = path;
     task->Load();
     // A task that ran before resumes unless told otherwise.
-    const bool ranBefore = QFileInfo::exists(QFileInfo(path).absolutePath() + "/" + task->TaskName + ".dwn");
+    const bool ranBefore = QFileInfo::exists(task->Queue.GetQueueFileName());
     task->RunMode = quint8(modeGiven ? modes[mode] : (ranBefore ? rmResume : rmRestart));
     task->Schedule = "Now";
     task->Status = tsScheduled;
@@ -255,7 +255,7 @@ int RunReportCommand(CliCall& call) {
     TTKTask task(app);
     task.FilePath = QFileInfo(call.args[0]).absoluteFilePath();
     task.Load();
-    const QString queueFile = QFileInfo(task.FilePath).absolutePath() + "/" + task.TaskName + ".dwn";
+    const QString queueFile = task.Queue.GetQueueFileName();
     QString error;
     const QString report =
         WriteErrorReport(queueFile, task.TaskName, task.StartPageTitle, app.GetTempFolder(), &error);
