@@ -21,8 +21,7 @@ namespace {
 constexpr qint64 kRatioFloor = 1 << 20; // entries smaller than this may have any ratio
 
 int WriteErrorResult(int error) {
-    return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? ZipResult::DiskFull
-                                                                  : ZipResult::AccessDenied;
+    return IsDiskFullError(error) ? ZipResult::DiskFull : ZipResult::AccessDenied;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size) {

@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <zip.h>
 
+bool IsDiskFullError(int systemError) {
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+}
+
 int ZipResultFromLibzip(int zipError, int systemError) {
     switch (zipError) {
     case ZIP_ER_OK:
@@ -26,12 +30,12 @@ int ZipResultFromLibzip(int zipError, int systemError) {
         return ZipResult::OutOfMemory;
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:
-        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+        if (IsDiskFullError(systemError))
             return ZipResult::DiskFull;
         return ZipResult::TempFileProblem;
     case ZIP_ER_WRITE:
     case ZIP_ER_CLOSE:
-        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+        if (IsDiskFullError(systemError))
             return ZipResult::DiskFull;
         return ZipResult::GeneralError;
     case ZIP_ER_OPEN:

@@ -26,6 +26,9 @@ constexpr int UnreasonableSize = 430; // extraction refused: sizes far beyond re
 constexpr int GeneralError = 999;
 } // namespace ZipResult
 
+// True when a system error number says the disk (or the user's share of it) is full.
+bool IsDiskFullError(int systemError);
+
 // The result code for a libzip error (ZIP_ER_*) with its system error number.
 int ZipResultFromLibzip(int zipError, int systemError);
 

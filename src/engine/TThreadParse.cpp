@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 #include <unordered_set>
 
 // What the worker needs of a page, taken on the user-interface thread.
@@ -79,8 +80,13 @@ void TThreadParse::Pause() {
 }
 
 void TThreadParse::WaitUntilIdle() {
-    while (!Idle())
+    // The worker's calls to this thread are served meanwhile; between them this thread rests a
+    // moment rather than spinning while a page is converted.
+    while (!Idle()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!Idle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void TThreadParse::Wake() {

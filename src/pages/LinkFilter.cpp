@@ -8,10 +8,7 @@
 
 namespace {
 
-struct Rule {
-    FilterMarker marker = FilterMarker::None;
-    QList<QByteArray> words;
-};
+using Rule = LinkFilter::Rule;
 
 Rule ParseRule(const QByteArray& text) {
     Rule rule;
@@ -77,8 +74,24 @@ FilterMarker SplitFilterMarker(QList<QByteArray>& words) {
     return FilterMarker::None;
 }
 
-bool AcceptLink(const TTKProfile& profile, const QByteArray& url, const QByteArray& startDirectory,
-                int testLevel, const QString& group) {
+namespace {
+
+QList<Rule> ParseRules(const QList<QByteArray>& texts) {
+    QList<Rule> rules;
+    rules.reserve(texts.size());
+    for (const QByteArray& text : texts)
+        rules << ParseRule(text);
+    return rules;
+}
+
+} // namespace
+
+LinkFilter::LinkFilter(const TTKProfile& profile, const QByteArray& startDirectory)
+    : profile_(profile), startDirectory_(startDirectory), siteRoot_(SiteRoot(startDirectory)),
+      exclude_(ParseRules(profile.URLFiltersExclude)), include_(ParseRules(profile.URLFiltersInclude)) {}
+
+bool LinkFilter::Accept(const QByteArray& url, int testLevel, const QString& group) const {
+    const TTKProfile& profile = profile_;
     const bool isPage = FileTypeGroups::IsPage(group);
 
     if (TssURL(url).Protocol.toLower() != "http://")
@@ -94,16 +107,14 @@ bool AcceptLink(const TTKProfile& profile, const QByteArray& url, const QByteArr
     if (isPage && profile.Depth >= 0 && testLevel > profile.Depth)
         return false;
 
-    for (const QByteArray& text : profile.URLFiltersExclude) {
-        const Rule rule = ParseRule(text);
+    for (const Rule& rule : exclude_) {
         if (Concerns(rule, isPage) && !rule.words.isEmpty() && AllWordsOccur(rule, url))
             return false;
     }
 
-    if (!profile.URLFiltersInclude.isEmpty()) {
+    if (!include_.isEmpty()) {
         bool through = false;
-        for (const QByteArray& text : profile.URLFiltersInclude) {
-            const Rule rule = ParseRule(text);
+        for (const Rule& rule : include_) {
             if (!Concerns(rule, isPage) || AllWordsOccur(rule, url)) {
                 through = true;
                 break;
@@ -121,12 +132,17 @@ bool AcceptLink(const TTKProfile& profile, const QByteArray& url, const QByteArr
 
     switch (isPage ? profile.PageLocation : profile.ResourceLocation) {
     case 0:
-        return url.startsWith(startDirectory);
+        return url.startsWith(startDirectory_);
     case 1:
-        return url.contains(SiteRoot(startDirectory));
+        return url.contains(siteRoot_);
     case 2:
         return true;
     default:
         return false;
     }
+}
+
+bool AcceptLink(const TTKProfile& profile, const QByteArray& url, const QByteArray& startDirectory,
+                int testLevel, const QString& group) {
+    return LinkFilter(profile, startDirectory).Accept(url, testLevel, group);
 }

@@ -21,8 +21,30 @@ QList<QByteArray> SplitFilterWords(const QByteArray& rule);
 // makes it the marker, and the word loses its first four characters.
 FilterMarker SplitFilterMarker(QList<QByteArray>& words);
 
-// True when the candidate link is followed. `url` is the resolved address (empty when the link
-// did not resolve to an http address), `startDirectory` the directory of the task's first
-// address, `testLevel` the level the depth test uses and `group` the link's file type group.
+// The links a profile follows, with its filter rules read once for the many links of a run
+// (the profile must outlive it and not change meanwhile).
+class LinkFilter {
+public:
+    // `startDirectory` is the directory of the task's first address.
+    LinkFilter(const TTKProfile& profile, const QByteArray& startDirectory);
+    // True when the candidate link is followed. `url` is the resolved address (empty when the
+    // link did not resolve to an http address), `testLevel` the level the depth test uses and
+    // `group` the link's file type group.
+    bool Accept(const QByteArray& url, int testLevel, const QString& group) const;
+
+    struct Rule {
+        FilterMarker marker = FilterMarker::None;
+        QList<QByteArray> words;
+    };
+
+private:
+    const TTKProfile& profile_;
+    QByteArray startDirectory_;
+    QByteArray siteRoot_;
+    QList<Rule> exclude_;
+    QList<Rule> include_;
+};
+
+// LinkFilter(profile, startDirectory).Accept(url, testLevel, group), for a single link.
 bool AcceptLink(const TTKProfile& profile, const QByteArray& url, const QByteArray& startDirectory,
                 int testLevel, const QString& group);

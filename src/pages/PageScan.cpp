@@ -49,8 +49,8 @@ const PageScan::PassSpec& PageScan::Pass(int pass) {
 
 PageScan::PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
                    QueueLink queueLink, Progress progress)
-    : profile_(profile), groups_(groups), startDirectory_(startDirectory), queueLink_(std::move(queueLink)),
-      progress_(std::move(progress)) {}
+    : profile_(profile), groups_(groups), startDirectory_(startDirectory), filter_(profile, startDirectory),
+      queueLink_(std::move(queueLink)), progress_(std::move(progress)) {}
 
 PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page) const {
     Result result;
@@ -133,7 +133,7 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
             // own level.
             found.TestLevel = isPage && bySource ? page.Level : page.Level + 1;
 
-            if (AcceptLink(profile_, url, startDirectory_, found.TestLevel, found.FileType)) {
+            if (filter_.Accept(url, found.TestLevel, found.FileType)) {
                 if (ConvertFollowed(profile_))
                     parser.ReplaceLink(ConvertedLink(url, folderOf(conversionBase)));
                 found.URL = CutFragment(url);

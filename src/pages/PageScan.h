@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/LinkFilter.h"
 #include "pages/LocalLocation.h"
 
 #include <QByteArray>
@@ -95,6 +96,7 @@ private:
     const TTKProfile& profile_;
     const FileTypeGroups& groups_;
     QByteArray startDirectory_;
+    LinkFilter filter_;
     QueueLink queueLink_;
     Progress progress_;
     // The local folder links are converted from, kept from pass to pass: the passes of a page

@@ -111,13 +111,13 @@ bool ScheduleModel::RefreshSchedule() {
         return true;
     }
     case Kind::Weekly: {
-        static const char* const names[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
         weekDays_.clear();
         TaskSchedule::WeekDaySet chosen{}; // Sunday at 0
         for (int i = 0; i < 7; ++i) {
             if (!days_[i])
                 continue;
-            weekDays_ += QStringLiteral(", ") + QLatin1String(names[i]);
+            // The boxes start on Monday.
+            weekDays_ += QStringLiteral(", ") + QLatin1String(TaskSchedule::WeekDayName(i + 1));
             chosen[(i + 1) % 7] = true;
         }
         weekDays_ = weekDays_.mid(2);

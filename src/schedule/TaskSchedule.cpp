@@ -65,11 +65,15 @@ std::optional<TaskSchedule::Interval> TaskSchedule::ReadInterval(const QByteArra
     return Interval{std::max(*hours, 0), std::max(*minutes, 0)};
 }
 
-TaskSchedule::WeekDaySet TaskSchedule::ReadWeekDays(const QByteArray& schedule) {
+const char* TaskSchedule::WeekDayName(int sundayBased) {
     static const char* const names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    return names[((sundayBased % 7) + 7) % 7];
+}
+
+TaskSchedule::WeekDaySet TaskSchedule::ReadWeekDays(const QByteArray& schedule) {
     WeekDaySet days{};
     for (int i = 0; i < 7; ++i)
-        days[i] = schedule.contains(names[i]);
+        days[i] = schedule.contains(WeekDayName(i));
     return days;
 }
 

@@ -32,6 +32,8 @@ public:
     static std::optional<Interval> ReadInterval(const QByteArray& schedule, QString* error = nullptr);
     // The weekdays whose three-letter names ("Sun" ... "Sat") occur anywhere in the text.
     static WeekDaySet ReadWeekDays(const QByteArray& schedule);
+    // The three-letter name of a day of the week, Sunday at 0.
+    static const char* WeekDayName(int sundayBased);
 
     // The message of a text that is not a whole number.
     static QString NotAnInteger(const QString& text);

@@ -5,6 +5,7 @@
 #include "engine/TTKTask.h"
 #include "schedule/ScheduleModel.h"
 #include "schedule/TaskList.h"
+#include "schedule/TaskSchedule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +55,12 @@ std::optional<QTime> ReadTime(const QString& text) {
 }
 
 std::optional<ScheduleModel::DayBoxes> ReadDays(const QString& text) {
-    static const char* const names[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    ScheduleModel::DayBoxes days{};
+    ScheduleModel::DayBoxes days{}; // Monday first
     for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
         int found = -1;
         for (int i = 0; i < 7; ++i)
-            if (part.trimmed().compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            if (part.trimmed().compare(QLatin1String(TaskSchedule::WeekDayName(i + 1)),
+                                       Qt::CaseInsensitive) == 0)
                 found = i;
         if (found < 0)
             return std::nullopt;
