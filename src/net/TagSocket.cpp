@@ -228,11 +228,7 @@ short TagSocket::PollOnce(int fd, short events) {
 }
 
 void TagSocket::PumpSocket(short events) {
-    int fd;
-    {
-        std::lock_guard lock(mutex_);
-        fd = fd_;
-    }
+    const int fd = CurrentFd();
     const short revents = PollOnce(fd, events);
     if (fd < 0 || revents == 0)
         return;

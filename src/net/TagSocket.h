@@ -154,6 +154,11 @@ private:
     // Receives into the line buffer: bytes received, 0 at the end of the stream, -1 when nothing
     // is there yet, -2 when canceled. Raises on a socket error.
     int Fill();
+    // One receive into `buffer`: bytes received, 0 when the peer has closed, -1 when nothing is
+    // there yet, -2 when cancelled; a socket error is raised.
+    qint64 Receive(char* buffer, qint64 max);
+    // The descriptor as it is now (Cancel may close it from another thread).
+    int CurrentFd() const;
     qint64 Buffered() const { return rx_.size() - rxPos_; }
     int RoundPercent(double value) const;
 

@@ -18,11 +18,7 @@ void TagSocket::Connect() {
     ActiveScope scope(this);
     if (canceled_)
         RaiseCancel();
-    int fd;
-    {
-        std::lock_guard lock(mutex_);
-        fd = fd_;
-    }
+    const int fd = CurrentFd();
     if (fd < 0)
         RaiseSocketError(SocketCode::NotConnected);
     counter_.Start();
@@ -67,11 +63,7 @@ void TagSocket::SendStream(const QByteArray& stream) {
         counter_.Start();
         qint64 sent = 0;
         while (sent < block && !counter_.Check() && !canceled_ && !limitHit_) {
-            int fd;
-            {
-                std::lock_guard lock(mutex_);
-                fd = fd_;
-            }
+            const int fd = CurrentFd();
             const ssize_t n =
                 ::send(fd, stream.constData() + blockStart + sent, size_t(block - sent), MSG_NOSIGNAL);
             if (n > 0) {
@@ -107,18 +99,21 @@ int TagSocket::Fill() {
         rx_.clear();
         rxPos_ = 0;
     }
-    int fd;
-    {
-        std::lock_guard lock(mutex_);
-        fd = fd_;
-    }
     char buffer[kReceiveBlock];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n > 0) {
+    const qint64 n = Receive(buffer, sizeof buffer);
+    if (n > 0)
         rx_.append(buffer, n);
+    return int(n);
+}
+
+qint64 TagSocket::Receive(char* buffer, qint64 max) {
+    if (canceled_)
+        return -2;
+    const ssize_t n = ::recv(CurrentFd(), buffer, size_t(max), 0);
+    if (n > 0) {
         lastRecvZero_ = false;
         CountReceived(n);
-        return int(n);
+        return n;
     }
     if (n == 0) {
         if (canceled_)
@@ -134,6 +129,11 @@ int TagSocket::Fill() {
         return -2;
     RaiseSocketError(WinsockCodeFromErrno(err));
     return -2;
+}
+
+int TagSocket::CurrentFd() const {
+    std::lock_guard lock(mutex_);
+    return fd_;
 }
 
 void TagSocket::RaiseWaitOutcome() {
@@ -244,33 +244,8 @@ void TagSocket::ReadBody(TBodySink& stream, qint64 expectedLength) {
                 n = std::min(want, Buffered());
                 std::copy(rx_.constData() + rxPos_, rx_.constData() + rxPos_ + n, buffer);
                 rxPos_ += n;
-            } else if (canceled_) {
-                n = -2;
             } else {
-                int fd;
-                {
-                    std::lock_guard lock(mutex_);
-                    fd = fd_;
-                }
-                const ssize_t got = ::recv(fd, buffer, size_t(want), 0);
-                if (got > 0) {
-                    n = got;
-                    lastRecvZero_ = false;
-                    CountReceived(got);
-                } else if (got == 0) {
-                    if (canceled_) {
-                        n = -2;
-                    } else {
-                        peerClosed_ = true;
-                        lastRecvZero_ = true;
-                        n = 0;
-                    }
-                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                    const int code = WinsockCodeFromErrno(errno);
-                    n = -2;
-                    if (!canceled_)
-                        RaiseSocketError(code);
-                }
+                n = Receive(buffer, want);
             }
             if (n > 0) {
                 received += n;
