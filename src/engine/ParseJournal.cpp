@@ -52,8 +52,23 @@ QString ParseJournal::EntryFor(const QByteArray& url, const QByteArray& text) co
     return Base(url) + "-" + QString::fromLatin1(Digest(text)) + ".htm";
 }
 
+bool ParseJournal::MayHoldEntryFor(const QByteArray& url) const {
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    if (entries_->byURL.contains(url))
+        return true;
+    if (!entries_->scanned) {
+        entries_->scanned = true;
+        const QStringList names = QDir(folder_).entryList({QStringLiteral("*-*.htm")}, QDir::Files);
+        for (const QString& name : names)
+            entries_->leftovers.insert(name.left(name.indexOf('-')));
+    }
+    return !entries_->leftovers.isEmpty() &&
+           entries_->leftovers.contains(QString::fromLatin1(Digest(url.toLower())));
+}
+
 QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fileText) const {
-    if (folder_.isEmpty())
+    // Most pages were never converted before: their file is their download.
+    if (folder_.isEmpty() || !MayHoldEntryFor(url))
         return fileText;
     const QString entry = EntryFor(url, fileText);
     QFile f(entry);
@@ -70,8 +85,6 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
 
 bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                           const QByteArray& converted) const {
-    if (!QDir().mkpath(folder_))
-        return false;
     UnnamedFile file;
     if (!file.Open(folder_) || file.File().write(converted) != converted.size())
         return false;
@@ -83,8 +96,7 @@ bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const Q
         // The conversion takes the entry's name, then the page's: the entry keeps the download.
         // Stopped in between, the entry holds a conversion that no page file matches.
         const QByteArray name = QFile::encodeName(entry);
-        ::unlink(name.constData());
-        if (!file.LinkAs(entry))
+        if (!file.LinkAs(entry, nullptr, UnnamedFile::ReplaceExisting))
             return false;
         if (swap(name))
             return true;
@@ -103,8 +115,7 @@ bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const Q
     }
     const QString swapName = folder_ + QStringLiteral("swap.htm");
     const QByteArray swapped = QFile::encodeName(swapName);
-    ::unlink(swapped.constData());
-    if (!file.LinkAs(swapName) || !swap(swapped)) {
+    if (!file.LinkAs(swapName, nullptr, UnnamedFile::ReplaceExisting) || !swap(swapped)) {
         ::unlink(swapped.constData());
         if (previous != entry)
             ::unlink(name.constData());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -55,7 +56,13 @@ private:
     struct Entries {
         std::mutex mutex;
         QHash<QByteArray, QString> byURL; // entries made or found in this run
+        // The address hashes of the entries that were in the folder when this run first asked,
+        // left by a run that was stopped: only their pages need a look into the folder.
+        bool scanned = false;
+        QSet<QString> leftovers;
     };
+    // Whether the journal may hold an entry for `url`; lists the folder once.
+    bool MayHoldEntryFor(const QByteArray& url) const;
     QString Base(const QByteArray& url) const;
     QString EntryFor(const QByteArray& url, const QByteArray& text) const;
     bool SwapIn(const QString& entry, const QString& previous, const QString& pageFile,

@@ -13,7 +13,6 @@
 #include "pages/UrlUtils.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
@@ -175,7 +174,10 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     job.startDirectory = UrlDirectory(task.Queue.AddressLine(0));
     Status(task, "Loading Page: " + job.localFile);
 
-    if (!QFileInfo::exists(job.localFile)) {
+    QString error;
+    bool missing = false;
+    const std::optional<QByteArray> text = ReadPageFile(job.localFile, &error, &missing);
+    if (missing) {
         // Fetched again.
         OnMain([&] {
             task.Queue.SetState(item, qsNone);
@@ -183,8 +185,6 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         });
         return;
     }
-    QString error;
-    const std::optional<QByteArray> text = ReadPageFile(job.localFile, &error);
     if (!text) {
         // The page stays as it is on disk; the run goes on without its links.
         Status(task, "Error: " + error);

@@ -9,8 +9,8 @@
 
 // The page text of a file: its lines (broken at CR, LF or CR LF) each followed by CR LF; the
 // text ends at the first NUL byte. Nothing when the file cannot be read (the reason goes to
-// `error`).
-std::optional<QByteArray> ReadPageFile(const QString& path, QString* error = nullptr);
+// `error`; `missing` tells whether the file is simply not there).
+std::optional<QByteArray> ReadPageFile(const QString& path, QString* error = nullptr, bool* missing = nullptr);
 
 // The page text in line form, as ReadPageFile gives it for these bytes.
 QByteArray PageTextOf(const QByteArray& bytes);

@@ -146,19 +146,21 @@ bool UnnamedFile::LinkOrCopy(const QString& path, QString* error, const QString&
     return true;
 }
 
-bool UnnamedFile::LinkAs(const QString& path, QString* error) {
+bool UnnamedFile::LinkAs(const QString& path, QString* error, LinkMode mode) {
     if (!file_.isOpen() || !file_.flush()) {
         SetError(error, file_.errorString());
         return false;
     }
     const QByteArray target = QFile::encodeName(path);
-    bool named = false;
-    if (!named_.isEmpty()) {
-        named = ::link(QFile::encodeName(named_).constData(), target.constData()) == 0;
-    } else {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
-        named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
-    }
+    const QByteArray source = named_.isEmpty() ? "/proc/self/fd/" + QByteArray::number(file_.handle())
+                                               : QFile::encodeName(named_);
+    const auto link = [&] {
+        return ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                        named_.isEmpty() ? AT_SYMLINK_FOLLOW : 0) == 0;
+    };
+    bool named = link();
+    if (!named && errno == EEXIST && mode == ReplaceExisting && ::unlink(target.constData()) == 0)
+        named = link();
     if (!named)
         SetError(error, ErrnoText(errno));
     Discard();

@@ -27,9 +27,11 @@ public:
     // goes through a second name for a moment, `staging` when given (whatever it held is
     // dropped), else a temporary name beside `path`; a kill at that moment leaves that name.
     bool CommitTo(const QString& path, QString* error = nullptr, const QString& staging = QString());
-    // Gives the file the new name `path` (same file system as the folder given to Open), which
-    // must not exist yet, and closes it. Unlike CommitTo it never replaces anything.
-    bool LinkAs(const QString& path, QString* error = nullptr);
+    // Gives the file the new name `path` (same file system as the folder given to Open) and
+    // closes it. With FailIfExists the name must be new; with ReplaceExisting a file already
+    // there is first removed (not atomically, unlike CommitTo: for names nobody reads meanwhile).
+    enum LinkMode { FailIfExists, ReplaceExisting };
+    bool LinkAs(const QString& path, QString* error = nullptr, LinkMode mode = FailIfExists);
     // Drops the file without naming it.
     void Discard();
 

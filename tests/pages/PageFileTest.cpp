@@ -30,6 +30,13 @@ TEST(PageTextOf, MakesEveryLineBreakCrLfAndEndsAtNul) {
         {QByteArray("\0x", 2), ""},
         // Bytes are kept as they are.
         {"\xE9t\xE9\xB6\x81", "\xE9t\xE9\xB6\x81\r\n"},
+        // Already in line form, or nearly.
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"a\r\nb\r", "a\r\nb\r\n"},
+        {"a\r\nb\n\r\n", "a\r\nb\r\n\r\n"},
+        {"a\r\r\n", "a\r\n\r\n"},
+        {QByteArray("a\r\n\0\r\n", 5), "a\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageTextOf(c.bytes), c.text) << c.bytes.toPercentEncoding().constData();
@@ -54,10 +61,16 @@ TEST(PageFile, FailuresAreReported) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString error;
-    EXPECT_FALSE(ReadPageFile(dir.filePath("missing.htm"), &error).has_value());
+    bool missing = false;
+    EXPECT_FALSE(ReadPageFile(dir.filePath("missing.htm"), &error, &missing).has_value());
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(missing);
     // A folder where the file should be: the write fails and the folder is untouched.
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.htm"));
+    error.clear();
+    EXPECT_FALSE(ReadPageFile(dir.filePath("taken.htm"), &error, &missing).has_value());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(missing);
     error.clear();
     EXPECT_FALSE(WritePageFile(dir.filePath("taken.htm"), "text", &error));
     EXPECT_FALSE(error.isEmpty());

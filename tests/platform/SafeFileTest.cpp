@@ -138,6 +138,22 @@ TEST_P(SafeFileWriteTest, CrashOnFirstWriteLeavesNoTarget) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_P(SafeFileWriteTest, LinkAsTakesANewNameOrReplacesOnlyWhenAsked) {
+    const auto linked = [&](const QByteArray& data, const QString& name, UnnamedFile::LinkMode mode) {
+        UnnamedFile file;
+        if (!file.Open(dir.filePath("sub")) || file.File().write(data) != data.size())
+            return false;
+        return file.LinkAs(dir.filePath("sub/" + name), nullptr, mode);
+    };
+    ASSERT_TRUE(linked("one", "entry.htm", UnnamedFile::FailIfExists));
+    EXPECT_FALSE(linked("two", "entry.htm", UnnamedFile::FailIfExists));
+    EXPECT_EQ(testfiles::Read(dir.filePath("sub/entry.htm")), "one");
+    ASSERT_TRUE(linked("three", "entry.htm", UnnamedFile::ReplaceExisting));
+    EXPECT_EQ(testfiles::Read(dir.filePath("sub/entry.htm")), "three");
+    // Whatever way the file was made, only the named file is left.
+    EXPECT_EQ(testfiles::Entries(dir.filePath("sub")), QStringList({"entry.htm"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SafeFileWriteTest,
                          ::testing::Values(WriteWay{"ToDisk", Durability::ToDisk, false},
                                            WriteWay{"KillSafe", Durability::KillSafe, false},
