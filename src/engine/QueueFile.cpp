@@ -1,5 +1,7 @@
 #include "engine/QueueFile.h"
 
+#include <QIODevice>
+
 #include <cstring>
 
 namespace QueueFile {
@@ -172,19 +174,22 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
     return true;
 }
 
-QByteArray Format(const Lines& lines) {
-    qsizetype total = 0;
-    for (const auto& [url, data] : lines)
-        total += url.size() + data.size() + 4;
-    QByteArray out;
-    out.reserve(total);
+bool Write(QIODevice& out, const Lines& lines) {
+    constexpr qsizetype kBlock = 256 * 1024;
+    QByteArray block;
+    block.reserve(kBlock + 1024);
     for (const auto& [url, data] : lines) {
-        out.append(url);
-        out.append("\r\n", 2);
-        out.append(data);
-        out.append("\r\n", 2);
+        block.append(url);
+        block.append("\r\n", 2);
+        block.append(data);
+        block.append("\r\n", 2);
+        if (block.size() >= kBlock) {
+            if (out.write(block) != block.size())
+                return false;
+            block.resize(0);
+        }
     }
-    return out;
+    return block.isEmpty() || out.write(block) == block.size();
 }
 
 } // namespace QueueFile

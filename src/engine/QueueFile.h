@@ -13,6 +13,8 @@
 //   0 state, 1 result, 2 file type group, 3 (empty), 4 level, 5 referrer, 6 last modified,
 //   7 mark, 8 title, 9 size, 10 "Y" for a frame.
 // The bytes are never decoded.
+class QIODevice;
+
 namespace QueueFile {
 
 constexpr char kSeparator = '\xB6';
@@ -65,7 +67,8 @@ struct ParseError {
 // its end. Lines may also end with a single LF.
 bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error);
 
-// The file's bytes for the given line pairs.
-QByteArray Format(const Lines& lines);
+// Writes the file's bytes for the given line pairs to `out`, a block at a time (a large queue is
+// never held twice in memory). False when a write failed.
+bool Write(QIODevice& out, const Lines& lines);
 
 } // namespace QueueFile

@@ -45,7 +45,7 @@ public:
     QByteArray BaseURL; // not stored: the base the item's link was resolved against
     QByteArray Referrer;
     QByteArray LastModified;
-    QString LocalFile; // not stored: the saved file's full path
+    QString LocalFile; // not stored: the saved file's full path, held while the item is fetched
     QString FileType;  // file type group; "HTML" makes the item a page
     QByteArray Title;
     QByteArray Result;

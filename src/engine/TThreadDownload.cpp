@@ -99,6 +99,9 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
         (page ? task->PageErrors : task->ResourceErrors) += 1;
     else if (!failed && !page && !task->IntranetMode && !item->LocalFile.isEmpty())
         queue.AppendToArchive(item->LocalFile, item);
+    // The path is made again whenever it is needed: kept for every item of a large queue, it
+    // would cost more memory than the rest of the item.
+    item->LocalFile = QString();
 }
 
 void TThreadDownload::Watch(TTKSocket* slot) {

@@ -275,7 +275,8 @@ void TThreadHTTP::Transfer() {
                 QItem->Task->Queue.SetState(QItem, qsUpdated);
                 QItem->Task->Queue.WriteBack(QItem, false);
             });
-            QFile::remove(PartialFileName(facts_.localFile));
+            if (facts_.partialSize >= 0)
+                QFile::remove(PartialFileName(facts_.localFile));
             throw SilentAbort{};
         } else if (code == 404) {
             Sync([this] {
@@ -315,36 +316,42 @@ bool TThreadHTTP::MarkRedirectedPage(const QByteArray& finalURL) {
     return sink_->Replace("<BASE HREF=\"" + address + "\">\r\n" + *body);
 }
 
-void TThreadHTTP::ReportCreateFailure(const QString& file) {
-    owner_.Messages().error(QStringLiteral("Error: Failed to create file: ") + file);
-    if (owner_.Setup().beep)
-        owner_.Setup().beep();
+void TThreadHTTP::ReportCreateFailure(TssHTTP& owner, const QString& file) {
+    owner.Messages().error(QStringLiteral("Error: Failed to create file: ") + file);
+    if (owner.Setup().beep)
+        owner.Setup().beep();
 }
 
 void TThreadHTTP::SaveOutcome() {
     const qint64 received = sink_ ? sink_->Size() : 0;
     bool stored = !sink_ || sink_->Finish();
     const int code = CodeOf(HttpCode);
-    if (stored && sink_ && facts_.page && HttpCode.startsWith('2') && !finalURL_.isEmpty() &&
+    const bool success = HttpCode.startsWith('2');
+    if (stored && sink_ && facts_.page && success && !finalURL_.isEmpty() &&
         UrlDirectory(finalURL_) != UrlDirectory(remembered_))
         stored = MarkRedirectedPage(finalURL_);
     // The file is put in place here, off the user-interface thread; the queue learns of it below.
     // A file replaced passes through the item's partial file name, which a kill may leave but
     // which the item's next transfer clears (the item is not recorded as saved until later).
-    const bool saved = HttpCode.startsWith('2') && sink_ && stored &&
+    const bool saved = success && sink_ && stored &&
                        sink_->CommitTo(facts_.localFile, PartialFileName(facts_.localFile));
-    Sync([&] {
-        TTKQItem* item = QItem;
+    // The result no longer tells of a partial body: a partial file left would never be used.
+    if (facts_.partialSize >= 0)
+        QFile::remove(PartialFileName(facts_.localFile));
+    // Recorded on the owner's thread while this thread is already free for the next transfer;
+    // the slot counts as done only once it is recorded.
+    owner_.DeferOutcome([&owner = owner_, item = QItem, received, success, code, saved, status = HttpStatus,
+                         lastModified = HttpLastModified, localFile = facts_.localFile] {
         TaskQueue& queue = item->Task->Queue;
         if (item->Size == 0)
             item->Size = received;
-        item->Result = HttpStatus;
-        if (HttpCode.startsWith('2')) {
+        item->Result = status;
+        if (success) {
             if (saved) {
-                item->LastModified = HttpLastModified;
+                item->LastModified = lastModified;
                 queue.SetState(item, qsSaved);
             } else {
-                ReportCreateFailure(facts_.localFile);
+                ReportCreateFailure(owner, localFile);
             }
         } else if (code == 304) {
             // The GET of an update may be the first reply to honour the conditional date.
@@ -355,8 +362,6 @@ void TThreadHTTP::SaveOutcome() {
         queue.WriteBack(item, false);
         TaskQueue::ReleaseDetails(item);
     });
-    // The result no longer tells of a partial body: a partial file left would never be used.
-    QFile::remove(PartialFileName(facts_.localFile));
 }
 
 void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
@@ -387,12 +392,12 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
         TaskQueue& queue = item->Task->Queue;
         if (received > 0) {
             if (keepPartial && !partialKept)
-                ReportCreateFailure(partial);
+                ReportCreateFailure(owner_, partial);
             item->Result = TTKQItem::IncompleteResult(received);
             queue.SetState(item, qsDownloading);
             queue.WriteBack(item, false);
         } else if (sinkFailed) {
-            ReportCreateFailure(facts_.localFile);
+            ReportCreateFailure(owner_, facts_.localFile);
         }
         TaskQueue::ReleaseDetails(item);
     });

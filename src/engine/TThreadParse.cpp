@@ -262,8 +262,6 @@ void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFil
         this,
         [this, t = &task, item, localFile, packable, outcome] {
             TTKTask& task = *t;
-            if (item->LocalFile.isEmpty())
-                item->LocalFile = localFile;
             if (outcome) {
                 // The item's stored title is the one kept when the page has none of its own.
                 if (item->URL.isEmpty())

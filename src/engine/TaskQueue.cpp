@@ -375,13 +375,10 @@ bool TaskQueue::SaveQueue() {
         lastError_ = path + ": not saved, the queue file could not be read";
         return false;
     }
-    QByteArray bytes;
-    {
-        Lock lock(mutex_);
-        bytes = QueueFile::Format(lines_);
-    }
+    // Written straight from the lines, without the lock: only this thread changes them, and
+    // the workers' selections go on meanwhile.
     QString error;
-    if (!WriteFileAtomically(path, bytes, &error)) {
+    if (!WriteFileAtomically(path, [this](QIODevice& out) { return QueueFile::Write(out, lines_); }, &error)) {
         Lock lock(mutex_);
         lastError_ = path + ": " + error;
         return false;

@@ -8,6 +8,7 @@
 #include "net/SocketErrors.h"
 #include "net/TagHTTP.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -142,6 +143,8 @@ void TssHTTP::Start() {
         return;
     }
     thread_ = std::make_unique<TThreadHTTP>(*this, *http_, QItem, UserName, Password);
+    // Connected before anyone else hears of the end, so the outcome is in the item first.
+    connect(thread_.get(), &TThreadHTTP::finished, this, &TssHTTP::ApplyOutcome, Qt::QueuedConnection);
     // Busy before the thread runs, so that a Stop right after Start waits for it.
     thread_->Busy = true;
     // The lowest ordinary priority: the platform's idle class would let any busy thread starve
@@ -153,7 +156,36 @@ void TssHTTP::Start() {
 
 bool TssHTTP::TransferDone() const {
     const int state = state_;
-    return (state == hsComplete || state == hsError) && http_->Finished() == 1;
+    return (state == hsComplete || state == hsError) && http_->Finished() == 1 && !outcomePending_;
+}
+
+void TssHTTP::DeferOutcome(std::function<void()> outcome) {
+    std::lock_guard lock(outcomeMutex_);
+    outcome_ = std::move(outcome);
+    outcomePending_ = true;
+}
+
+void TssHTTP::ApplyOutcome() {
+    std::function<void()> outcome;
+    {
+        std::lock_guard lock(outcomeMutex_);
+        outcome.swap(outcome_);
+    }
+    if (!outcome)
+        return;
+    try {
+        outcome();
+    } catch (...) {
+        // Recording an outcome changes only memory; nothing is left half done to undo.
+    }
+    outcomePending_ = false;
+    emit changed();
+}
+
+void TssHTTP::TakeOutcome() {
+    // The transfer's displays were sent before its outcome and must not land after it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    ApplyOutcome();
 }
 
 void TssHTTP::Cancel() {
@@ -168,6 +200,7 @@ void TssHTTP::ReleaseThread() {
     }
     if (thread_) {
         thread_->wait();
+        TakeOutcome();
         thread_.reset();
     }
     progressTask_ = nullptr;
@@ -201,6 +234,7 @@ void TssHTTP::Stop() {
                 loop.exec();
         }
         thread->wait();
+        TakeOutcome();
         thread_.reset();
     }
     progressTask_ = nullptr;

@@ -84,8 +84,13 @@ public:
     // cancel of the client, it also holds between two requests of the transfer.
     void Cancel();
     bool CancelRequested() const { return cancelRequested_; }
-    // The transfer is over: hsComplete or hsError, and the client's finished mark is 1.
+    // The transfer is over: hsComplete or hsError, the client's finished mark is 1 and its
+    // outcome is recorded in the item.
     bool TransferDone() const;
+    // From the transfer thread: records `outcome` in the item on this object's thread, without
+    // the transfer waiting for it. It runs once the transfer has ended and before the transfer
+    // counts as done (or at Stop and ReleaseThread, whichever comes first).
+    void DeferOutcome(std::function<void()> outcome);
     // Destroys the ended transfer thread and returns the slot to hsIdle (the dispatcher, once it
     // has recorded the item's end). A transfer still running is stopped first.
     void ReleaseThread();
@@ -100,6 +105,10 @@ signals:
 private:
     void HookEvents();
     void Notify(bool progress = false);
+    // Runs the deferred outcome, when there is one; on this object's thread.
+    void ApplyOutcome();
+    // Runs what the transfer left for this thread: its displays, then its outcome.
+    void TakeOutcome();
 
     TConnectionSetup setup_;
     std::unique_ptr<UiThreadMessageSink> messages_;
@@ -110,6 +119,9 @@ private:
     // The task whose TotalBytes the progress counts into; set while a transfer runs.
     std::atomic<TTKTask*> progressTask_{nullptr};
     std::atomic<bool> cancelRequested_{false};
+    std::mutex outcomeMutex_;
+    std::function<void()> outcome_;
+    std::atomic<bool> outcomePending_{false};
 
     std::atomic<int> state_{hsIdle};
     std::atomic<int> percent_{0};

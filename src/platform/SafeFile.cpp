@@ -20,13 +20,19 @@ void SetBeforeCommitHookForTesting(std::function<void(const QString& path)> hook
 
 namespace {
 
-bool WriteKillSafe(const QString& path, const QByteArray& data, QString* error) {
+using Writer = std::function<bool(QIODevice& out)>;
+
+void SetDeviceError(QString* error, const QIODevice& device) {
+    if (error)
+        *error = device.errorString().isEmpty() ? QStringLiteral("Write error") : device.errorString();
+}
+
+bool WriteKillSafe(const QString& path, const Writer& write, QString* error) {
     UnnamedFile file;
     if (!file.Open(QFileInfo(path).absolutePath(), error))
         return false;
-    if (file.File().write(data) != data.size()) {
-        if (error)
-            *error = file.File().errorString();
+    if (!write(file.File()) || !file.File().flush()) {
+        SetDeviceError(error, file.File());
         return false;
     }
     if (BeforeCommitHook())
@@ -34,11 +40,7 @@ bool WriteKillSafe(const QString& path, const QByteArray& data, QString* error) 
     return file.CommitTo(path, error);
 }
 
-} // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, Durability durability) {
-    if (durability == Durability::KillSafe)
-        return WriteKillSafe(path, data, error);
+bool WriteToDisk(const QString& path, const Writer& write, QString* error) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         if (error)
@@ -51,9 +53,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
             *error = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
-        if (error)
-            *error = file.errorString();
+    if (!write(file)) {
+        SetDeviceError(error, file);
         file.cancelWriting();
         return false;
     }
@@ -65,6 +66,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const Writer& write, QString* error, Durability durability) {
+    return durability == Durability::KillSafe ? WriteKillSafe(path, write, error) : WriteToDisk(path, write, error);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, Durability durability) {
+    return WriteFileAtomically(
+        path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, error, durability);
 }
 
 bool KeepBackupCopy(const QString& path) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
+
 // Every file the program rewrites goes through here: the new content is written to a temporary
 // file beside the target and renamed over it, so a crash leaves the old or the new version and
 // never a torn or empty file.
@@ -18,6 +20,11 @@ enum class Durability { ToDisk, KillSafe };
 // `error` when given) if anything fails; the old file is then untouched.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
                          Durability durability = Durability::ToDisk);
+
+// The same for content too large to hold twice in memory: `write` writes it into the device
+// given (buffered; false when it failed or gave up).
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice& out)>& write,
+                         QString* error = nullptr, Durability durability = Durability::ToDisk);
 
 // Copies `path` to `path` + ".bak" (replacing an older copy). Used before a file that could not be
 // read is overwritten, so that its content is never lost.
