@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
     if (f.error() != QFileDevice::NoError)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, entry);
+    entries_->byURL.insert(url, NameOf(entry));
     return downloaded;
 }
 
@@ -137,7 +138,9 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString&
     QString previous;
     {
         std::lock_guard<std::mutex> lock(entries_->mutex);
-        previous = entries_->byURL.value(url);
+        const auto known = entries_->byURL.constFind(url);
+        if (known != entries_->byURL.cend())
+            previous = folder_ + QString::fromLatin1(*known);
     }
     if (!SwapIn(entry, previous, pageFile, converted)) {
         // Another file system (or one without these operations): the download is linked or
@@ -156,29 +159,38 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString&
         }
         {
             std::lock_guard<std::mutex> lock(entries_->mutex);
-            entries_->byURL.insert(url, entry);
+            entries_->byURL.insert(url, NameOf(entry));
         }
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     }
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, entry);
+    entries_->byURL.insert(url, NameOf(entry));
     return Result::Written;
+}
+
+QByteArray ParseJournal::NameOf(const QString& entry) const {
+    return entry.mid(folder_.size()).toLatin1();
 }
 
 void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& recorded) const {
     if (folder_.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(entries_->mutex);
+    // Thousands of entries may go at once: each is removed by its name within the folder.
+    const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool removed = false;
     for (auto it = entries_->byURL.begin(); it != entries_->byURL.end();) {
         if (!recorded(it.key())) {
             ++it;
             continue;
         }
-        QFile::remove(it.value());
+        if (dir >= 0)
+            ::unlinkat(dir, it.value().constData(), 0);
         it = entries_->byURL.erase(it);
         removed = true;
     }
+    if (dir >= 0)
+        ::close(dir);
     // Entries left by a run that was killed stay until a page asks for them or the task ends.
     if (removed && entries_->byURL.isEmpty())
         ::rmdir(QFile::encodeName(folder_).constData());
@@ -187,7 +199,18 @@ void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& rec
 void ParseJournal::Clear() const {
     if (folder_.isEmpty())
         return;
-    QDir(folder_).removeRecursively();
+    const QByteArray native = QFile::encodeName(folder_);
+    if (DIR* dir = ::opendir(native.constData())) {
+        const int fd = ::dirfd(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_type == DT_REG)
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    // Anything else in the folder (there should be nothing) goes the slow way.
+    if (::rmdir(native.constData()) != 0 && errno != ENOENT)
+        QDir(folder_).removeRecursively();
     std::lock_guard<std::mutex> lock(entries_->mutex);
     entries_->byURL.clear();
 }

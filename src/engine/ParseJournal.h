@@ -55,7 +55,7 @@ public:
 private:
     struct Entries {
         std::mutex mutex;
-        QHash<QByteArray, QString> byURL; // entries made or found in this run
+        QHash<QByteArray, QByteArray> byURL; // file names of the entries made or found in this run
         // The address hashes of the entries that were in the folder when this run first asked,
         // left by a run that was stopped: only their pages need a look into the folder.
         bool scanned = false;
@@ -65,6 +65,8 @@ private:
     bool MayHoldEntryFor(const QByteArray& url) const;
     QString Base(const QByteArray& url) const;
     QString EntryFor(const QByteArray& url, const QByteArray& text) const;
+    // An entry's file name within the folder.
+    QByteArray NameOf(const QString& entry) const;
     bool SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                 const QByteArray& converted) const;
 
