@@ -60,8 +60,11 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
     result.PageBase = TakeBase(result.Text, page.URL);
     result.Title = PageTitle(result.Text);
 
+    // The saved page has no BASE tag and lies in its own directory: converted links start there.
+    // One copy for all passes, shared by every link found.
+    const QByteArray pageDirectory = UrlDirectory(page.URL);
     auto run = [&](int pass) {
-        const PassCounts counts = ExtractLinks(pass, result.Text, page, result.PageBase);
+        const PassCounts counts = ExtractLinks(pass, result.Text, page, result.PageBase, pageDirectory);
         result.Passes.append(counts);
         result.LinkCount += counts.LinkCount;
         result.NewLinkCount += counts.NewLinkCount;
@@ -78,8 +81,9 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
     return result;
 }
 
-PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
-                                  const QByteArray& pageBase) const {
+PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
+                                  const QByteArray& knownDirectory) const {
+    const QByteArray pageDirectory = knownDirectory.isEmpty() ? UrlDirectory(page.URL) : knownDirectory;
     const PassSpec& spec = Pass(pass);
     const QByteArray attribute = spec.Attribute;
     const bool stringPass = attribute.isEmpty();
@@ -87,8 +91,6 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
         !stringPass ? TTKParser::TagMode
                     : (profile_.AggressiveParser == 1 ? TTKParser::ScriptStrings : TTKParser::AnyStrings);
     const bool bySource = attribute == "SRC" || attribute == "URL";
-    // The saved page has no BASE tag and lies in its own directory: converted links start there.
-    const QByteArray pageDirectory = UrlDirectory(page.URL);
 
     const auto folderOf = [this](const QByteArray& base) -> const LocalLocation& {
         if (!folder_ || base != folderBase_) {

@@ -79,9 +79,10 @@ public:
 
     Result Scan(const QByteArray& text, const ScannedPage& page) const;
 
-    // One pass over `text`, which it rewrites. `pageBase` is the BASE directory or empty.
-    PassCounts ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
-                            const QByteArray& pageBase) const;
+    // One pass over `text`, which it rewrites. `pageBase` is the BASE directory or empty;
+    // `pageDirectory`, the directory of the page's address, when the caller has it already.
+    PassCounts ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
+                            const QByteArray& pageDirectory = QByteArray()) const;
 
     // Looks at the first tag whose name begins with BASE: when it has an HREF value, the tag is
     // removed and the directory it declares is the result; otherwise the result is empty and the
