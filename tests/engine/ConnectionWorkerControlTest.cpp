@@ -386,3 +386,34 @@ TEST_F(ConnectionWorkerControlTest, ACancelWhileNoRequestIsUnderWayIsNotLost) {
     // The partial file waits for the next attempt.
     EXPECT_TRUE(ReadFile(TThreadHTTP::PartialFileName(file)) == TestHttpServer::PatternBytes(0, 1500));
 }
+
+TEST_F(ConnectionWorkerControlTest, AnOutcomeNotYetTakenInIsRecordedWhenTheSlotIsReleased) {
+    TestHttpReply quick;
+    quick.status = "HTTP/1.0 200 OK";
+    quick.body = "GIF89a";
+    server.route("/quick.gif", quick);
+    const QByteArray url = server.url("/quick.gif");
+    TTKQItem* item = QueueItem(url);
+    TTKSocket& slot = Slot();
+    slot.StartItem(item);
+    // The transfer runs to its end while this thread handles no events at all.
+    const QDeadlineTimer deadline(10000);
+    while (!slot.Connection().ThreadHTTP()->isFinished() && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(slot.Connection().ThreadHTTP()->isFinished());
+    // The file is in place, but the item does not know yet: the slot is not done.
+    EXPECT_EQ(ReadFile(FileOf(url)), "GIF89a");
+    EXPECT_FALSE(slot.Connection().TransferDone());
+    EXPECT_NE(item->State, qsSaved);
+
+    slot.Connection().ReleaseThread();
+
+    EXPECT_EQ(slot.Connection().State(), hsIdle);
+    Loaded(item);
+    EXPECT_EQ(item->State, qsSaved);
+    EXPECT_EQ(item->Result, "200 OK");
+    EXPECT_EQ(item->Size, 6);
+    // What the event loop still holds for the ended transfer changes nothing any more.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item->State, qsSaved);
+}
