@@ -49,10 +49,58 @@ bool UrlIndex::EqualIgnoringCase(const QByteArray& a, const QByteArray& b) {
     return true;
 }
 
+void UrlIndex::Clear() {
+    std::vector<Slot>().swap(slots_);
+    size_ = 0;
+}
+
+std::size_t UrlIndex::Start(std::uint64_t hash) const {
+    // The hash's high bits mixed into the low ones that pick the slot.
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 32;
+    return std::size_t(hash) & (slots_.size() - 1);
+}
+
+void UrlIndex::Rehash(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+        if (slot.number < 0)
+            continue;
+        std::size_t i = Start(slot.hash);
+        while (slots_[i].number >= 0)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+}
+
+void UrlIndex::Reserve(std::size_t count) {
+    // At most seven slots in ten taken, so that a probe meets a free slot soon.
+    std::size_t capacity = 16;
+    while (capacity * 7 < count * 10)
+        capacity *= 2;
+    if (capacity > slots_.size())
+        Rehash(capacity);
+}
+
+void UrlIndex::Insert(const QByteArray& url, int number) {
+    Reserve(size_ + 1);
+    const std::uint64_t hash = Hash(url);
+    std::size_t i = Start(hash);
+    while (slots_[i].number >= 0)
+        i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {hash, number};
+    ++size_;
+}
+
 int UrlIndex::Find(const QByteArray& url, const AddressOf& addressOf) const {
-    const auto [from, to] = map_.equal_range(Hash(url));
-    for (auto it = from; it != to; ++it)
-        if (EqualIgnoringCase(addressOf(it->second), url))
-            return it->second;
+    if (slots_.empty())
+        return -1;
+    const std::uint64_t hash = Hash(url);
+    for (std::size_t i = Start(hash); slots_[i].number >= 0; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].hash == hash && EqualIgnoringCase(addressOf(slots_[i].number), url))
+            return slots_[i].number;
+    }
     return -1;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <vector>
 
 // The addresses of a queue, for duplicate detection: addresses are equal when they differ only
 // in letter case (Windows-1252 letters, as the user's locale compares them). The index keeps
@@ -14,12 +14,12 @@ class UrlIndex {
 public:
     using AddressOf = std::function<const QByteArray&(int number)>;
 
-    void Clear() { map_.clear(); }
-    void Reserve(std::size_t count) { map_.reserve(count); }
-    void Insert(const QByteArray& url, int number) { map_.emplace(Hash(url), number); }
+    void Clear();
+    void Reserve(std::size_t count);
+    void Insert(const QByteArray& url, int number);
     // The number of an item whose address equals `url` ignoring case, or -1.
     int Find(const QByteArray& url, const AddressOf& addressOf) const;
-    std::size_t Size() const { return map_.size(); }
+    std::size_t Size() const { return size_; }
 
     static std::uint64_t Hash(const QByteArray& url);
     static bool EqualIgnoringCase(const QByteArray& a, const QByteArray& b);
@@ -27,5 +27,15 @@ public:
     static unsigned char Fold(unsigned char c);
 
 private:
-    std::unordered_multimap<std::uint64_t, int> map_;
+    // One flat table probed in a line: a large queue's index costs a few bytes per address,
+    // without an allocation each.
+    struct Slot {
+        std::uint64_t hash = 0;
+        int number = -1; // -1: free
+    };
+    void Rehash(std::size_t capacity);
+    std::size_t Start(std::uint64_t hash) const;
+
+    std::vector<Slot> slots_; // a power of two in size, or empty
+    std::size_t size_ = 0;
 };
