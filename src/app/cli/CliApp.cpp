@@ -71,6 +71,10 @@ const QList<CliCommand>& CliCommands() {
 }
 
 int RunCli(int argc, char** argv) {
+    // Without windows there is no toolkit to share an event loop with: Qt's own loop wakes this
+    // thread once for a batch of the transfers' messages instead of once for each.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Tarvik");
     const QStringList args = QCoreApplication::arguments().mid(1);
