@@ -12,8 +12,12 @@ std::unique_ptr<TFileBodySink> TFileBodySink::Unnamed(QString folder) {
 }
 
 bool TFileBodySink::OpenActive() {
-    if (unnamed_)
-        return unnamed_->IsOpen() || unnamed_->Open(folder_);
+    if (unnamed_) {
+        if (unnamed_->IsOpen())
+            return true;
+        untouched_ = unnamed_->Open(folder_);
+        return untouched_;
+    }
     return file_.isOpen() || file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
 }
 
@@ -21,6 +25,8 @@ bool TFileBodySink::Reset() {
     if (unnamed_) {
         if (!OpenActive())
             return false;
+        if (untouched_)
+            return true;
         // Emptying a file that is already empty is not free: some file systems then write it
         // out at close, as they would a file rewritten in place.
         QFile& f = unnamed_->File();
@@ -51,6 +57,7 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
     qint64 left = offset;
     while (left > 0) {
         const qint64 n = source.read(buffer, std::min<qint64>(left, sizeof buffer));
+        untouched_ = false;
         if (n <= 0 || Active().write(buffer, n) != n)
             return false;
         left -= n;
@@ -61,10 +68,12 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
 bool TFileBodySink::Write(const char* data, qint64 size) {
     if (!Active().isOpen() && !Reset())
         return false;
+    untouched_ = false;
     return Active().write(data, size) == size;
 }
 
 bool TFileBodySink::Seek(qint64 position) {
+    untouched_ = untouched_ && position == 0;
     return Active().isOpen() ? Active().seek(position) : position == 0;
 }
 
@@ -112,6 +121,7 @@ bool TFileBodySink::Replace(const QByteArray& content) {
         return written;
     }
     QFile& f = Active();
+    untouched_ = false;
     return f.isOpen() && f.resize(0) && f.seek(0) && f.write(content) == content.size() && f.flush();
 }
 

@@ -47,4 +47,5 @@ private:
     QFile file_;
     QString folder_;
     std::unique_ptr<UnnamedFile> unnamed_;
+    bool untouched_ = false; // the unnamed file was just made: empty, nothing written yet
 };
