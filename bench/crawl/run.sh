@@ -46,6 +46,9 @@ measure() {
     local label=$1 copy=$2
     shift 2
     mkdir -p "$copy"
+    # What the site's generation or the previous tool left for the disk is written out first,
+    # so that no tool's time includes another's writing.
+    sync
     /usr/bin/time -v "$@" > "$copy.out" 2> "$copy.time" || true
     local wall user sys rss saved links
     wall=$(grep "Elapsed (wall clock)" "$copy.time" | awk '{print $NF}')
