@@ -16,7 +16,8 @@ void FileTypeGroups::Append(const QString& name, const QString& extensions) {
 
 QString FileTypeGroups::OfURL(const QByteArray& url) const {
     QByteArray candidate;
-    if (!TssURL(url).Query.isEmpty()) {
+    const TssURL parts(url);
+    if (!parts.Query.isEmpty()) {
         if (url.contains("=gif"))
             candidate = ".gif";
         else if (url.contains("=jpg"))
@@ -24,7 +25,8 @@ QString FileTypeGroups::OfURL(const QByteArray& url) const {
         else
             candidate = ".htm";
     } else {
-        candidate = UrlExtension(url);
+        // As UrlExtension gives it, from the parts already split.
+        candidate = url.contains('?') ? QByteArray(".html") : parts.Extension.toLower();
         if (candidate.isEmpty())
             candidate = ".htm";
     }

@@ -23,5 +23,6 @@ QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base) {
 }
 
 QByteArray ConvertedLink(const QByteArray& target, const LocalLocation& from) {
-    return LocalLocation::OfURL(target).LinkFrom(from) + TssURL(target).Fragment;
+    const TssURL parts(target);
+    return LocalLocation::OfURL(target, parts).LinkFrom(from) + parts.Fragment;
 }

@@ -28,6 +28,11 @@ qsizetype Utf8Size(const QString& text) {
     return text.toUtf8().size();
 }
 
+// No UTF-16 unit takes more than three bytes of UTF-8 (a surrogate pair takes four for two).
+bool SurelyWithin(const QString& text, qsizetype bytes) {
+    return text.size() * 3 <= bytes;
+}
+
 // "." and "..", also when written with "%2e", would step through folders instead of naming one.
 bool IsDotName(const QByteArray& name) {
     const QByteArray plain = ReplaceAllNoCase(name, "%2e", ".");
@@ -56,6 +61,11 @@ QByteArray ReplaceFirstNoCase(QByteArray text, const QByteArray& sought, const Q
 // Keeps the chain of folders within its share of the path limit: the folders that do not fit
 // become one folder named after a hash of them, the same for every file below them.
 QStringList CollapseFolders(const QStringList& folders) {
+    qsizetype units = 0;
+    for (const QString& folder : folders)
+        units += folder.size() * 3 + 1;
+    if (units <= kFolderBudget)
+        return folders;
     qsizetype total = 0;
     for (const QString& folder : folders)
         total += Utf8Size(folder) + 1;
@@ -103,6 +113,16 @@ QStringList FoldersOf(const TssURL& parts) {
 } // namespace
 
 QByteArray SanitizeLocalName(const QByteArray& text) {
+    // Most names hold nothing to change.
+    const auto plain = [&text] {
+        for (char c : text) {
+            if (c == '?' || c == '%' || c == '&' || c == '|' || c == '*' || c == ':')
+                return false;
+        }
+        return !text.contains("//");
+    };
+    if (plain())
+        return text;
     QByteArray result = text;
     const qsizetype query = result.indexOf('?');
     if (query >= 0) {
@@ -126,7 +146,10 @@ QByteArray SanitizeLocalName(const QByteArray& text) {
 }
 
 LocalLocation LocalLocation::OfURL(const QByteArray& url) {
-    const TssURL parts(url);
+    return OfURL(url, TssURL(url));
+}
+
+LocalLocation LocalLocation::OfURL(const QByteArray& url, const TssURL& parts) {
     LocalLocation location;
     location.Folders = FoldersOf(parts);
 
@@ -185,7 +208,7 @@ QByteArray LocalLocation::LinkFrom(const LocalLocation& from) const {
 }
 
 QString LocalLocation::ShortenComponent(const QString& name) {
-    if (Utf8Size(name) <= kMaxComponentBytes)
+    if (SurelyWithin(name, kMaxComponentBytes) || Utf8Size(name) <= kMaxComponentBytes)
         return name;
     QString extension;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class TssURL;
+
 // Where the file of an address lies in a saved copy: one folder per host, then the address's
 // directories, then the file name. The saved file (LocalFileName) and every link rewritten to
 // it (RelativeLocalLink) are both computed from this one place, so they always meet.
@@ -34,6 +36,8 @@ public:
     // file name (with the query and its type suffix, server-page extensions made ".html",
     // "index.htm" for a directory).
     static LocalLocation OfURL(const QByteArray& url);
+    // The same, for an address whose parts the caller has split already.
+    static LocalLocation OfURL(const QByteArray& url, const TssURL& parts);
     // The folder of a base directory address; any file part of it is ignored.
     static LocalLocation OfDirectory(const QByteArray& base);
 
