@@ -3,42 +3,46 @@
 void TssURL::SplitURL(const QByteArray& url) {
     *this = TssURL();
     URL = url;
-    QByteArray rest = url;
-    rest.replace('\\', '/');
+    // The parts are cut straight from the text by position; only a backslash makes a copy.
+    const QByteArray text = url.contains('\\') ? QByteArray(url).replace('\\', '/') : url;
+    qsizetype from = 0;
+    qsizetype end = text.size();
 
-    const qsizetype scheme = rest.indexOf("://");
+    const qsizetype scheme = text.indexOf("://");
     if (scheme >= 0) {
-        Protocol = rest.left(scheme + 3);
-        rest.remove(0, scheme + 3);
+        Protocol = text.left(scheme + 3);
+        from = scheme + 3;
     }
 
-    qsizetype hostEnd = 0;
-    while (hostEnd < rest.size() && rest[hostEnd] != '/' && rest[hostEnd] != ':')
+    qsizetype hostEnd = from;
+    while (hostEnd < end && text.at(hostEnd) != '/' && text.at(hostEnd) != ':')
         ++hostEnd;
-    Host = rest.left(hostEnd);
-    rest.remove(0, hostEnd);
+    Host = text.mid(from, hostEnd - from);
+    from = hostEnd;
     if (Host == ".")
         Host.clear();
-    if (rest.isEmpty())
+    if (from == end)
         return;
 
-    if (rest.startsWith(':')) {
-        qsizetype portEnd = 1;
-        while (portEnd < rest.size() && rest[portEnd] != '/')
+    if (text.at(from) == ':') {
+        qsizetype portEnd = from + 1;
+        while (portEnd < end && text.at(portEnd) != '/')
             ++portEnd;
-        Port = rest.mid(1, portEnd - 1);
-        rest.remove(0, portEnd);
+        Port = text.mid(from + 1, portEnd - from - 1);
+        from = portEnd;
     }
 
-    const qsizetype query = rest.indexOf('?');
+    const qsizetype query = text.indexOf('?', from);
     if (query >= 0) {
-        Query = rest.mid(query);
-        rest.truncate(query);
+        Query = text.mid(query);
+        end = query;
     }
 
-    const qsizetype slash = rest.lastIndexOf('/');
-    FileName = rest.mid(slash + 1);
-    Path = rest.left(slash + 1);
+    // What is left, text[from, end), splits at its last "/".
+    const qsizetype found = end > from ? text.lastIndexOf('/', end - 1) : -1;
+    const qsizetype slash = found >= from ? found - from : -1;
+    FileName = text.mid(from + slash + 1, end - (from + slash + 1));
+    Path = text.mid(from, slash + 1);
 
     if (!FileName.isEmpty()) {
         const qsizetype hash = FileName.indexOf('#');

@@ -146,14 +146,15 @@ bool NormalizeHttpURL(QByteArray& url) {
     url.replace('\\', '/');
     TssURL parts(url);
     if (parts.Protocol.isEmpty()) {
-        url.prepend(url.size() >= 2 && url[1] == ':' ? "file://" : "http://");
+        url.prepend(url.size() >= 2 && url.at(1) == ':' ? "file://" : "http://");
         parts.SplitURL(url);
     }
     // A "?" or "#" right after the host and port starts the query or fragment of the root,
     // as it does in a browser; without the "/" it would count as part of the host or port.
     const qsizetype authority = parts.Protocol.size();
-    for (qsizetype i = authority; i < url.size() && url[i] != '/'; ++i) {
-        if (url[i] == '?' || url[i] == '#') {
+    // Read through at(): indexing a shared text for writing would copy it.
+    for (qsizetype i = authority; i < url.size() && url.at(i) != '/'; ++i) {
+        if (url.at(i) == '?' || url.at(i) == '#') {
             url.insert(i, '/');
             parts.SplitURL(url);
             break;
