@@ -4,6 +4,8 @@
 #include "pages/UrlUtils.h"
 #include "pages/Windows1252.h"
 
+#include <QHash>
+
 namespace {
 
 // Room a collapsed chain of folders leaves for the file name and its separator.
@@ -86,7 +88,7 @@ QStringList CollapseFolders(const QStringList& folders) {
     return kept;
 }
 
-QStringList FoldersOf(const TssURL& parts) {
+QStringList MakeFolders(const TssURL& parts) {
     QStringList folders;
     if (!parts.Host.isEmpty()) {
         QByteArray host = SanitizeLocalName(parts.Host);
@@ -108,6 +110,24 @@ QStringList FoldersOf(const TssURL& parts) {
         folders << ToComponent(name);
     }
     return CollapseFolders(folders);
+}
+
+// The links of a site lead into a few folders again and again: each thread remembers the
+// folder lists it made last (a bounded number, forgotten all at once when full).
+QStringList FoldersOf(const TssURL& parts) {
+    constexpr qsizetype kRemembered = 4096;
+    thread_local QHash<QByteArray, QStringList> made;
+    QByteArray key;
+    key.reserve(parts.Host.size() + 1 + parts.Path.size());
+    key.append(parts.Host).append('\n').append(parts.Path);
+    const auto known = made.constFind(key);
+    if (known != made.cend())
+        return *known;
+    QStringList folders = MakeFolders(parts);
+    if (made.size() >= kRemembered)
+        made.clear();
+    made.insert(key, folders);
+    return folders;
 }
 
 } // namespace
