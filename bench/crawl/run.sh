@@ -4,7 +4,8 @@
 # CPU time, peak memory, files saved and whether every converted link of the copy leads to a saved
 # file.
 # usage: bench/crawl/run.sh [PAGES] [BUILD_FOLDER]      (default 20000 pages, build/)
-#        TOOLS="tarvik wget" bench/crawl/run.sh ...      (only these tools)
+#        TOOLS="tarvik wget" bench/crawl/run.sh ...      (only these tools; "requests" adds the
+#                                                        bare HEAD and GET of every file)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pages=${1:-20000}
@@ -86,6 +87,18 @@ for tool in $tools; do
         have httrack || { echo "| httrack | not installed | | | | |"; continue; }
         measure "httrack -c10 -%c0 -A0 (limits lifted)" "$work/copy-httrack" \
             httrack "$start" -O "$work/copy-httrack" -q -c10 -%c0 -A0 --disable-security-limits -s0
+        ;;
+    requests)
+        # Not a mirror: the HEAD and GET of every file of the site, dropped as they arrive.
+        have g++ || { echo "| requests only | g++ not installed | | | | |"; continue; }
+        g++ -O2 -pthread -o "$work/requests_only" "$here/requests_only.cpp"
+        (cd "$work/site" && find . -type f | sed 's|^\.||') > "$work/paths"
+        sync
+        /usr/bin/time -v "$work/requests_only" "$port" 10 < "$work/paths" 2> "$work/requests.time"
+        printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | %ss | %s MB | | |\n' \
+            "$(grep "Elapsed (wall clock)" "$work/requests.time" | awk '{print $NF}')" \
+            "$(echo "$(grep "User time" "$work/requests.time" | awk '{print $NF}') + $(grep "System time" "$work/requests.time" | awk '{print $NF}')" | bc)" \
+            "$(($(grep "Maximum resident" "$work/requests.time" | awk '{print $NF}') / 1024))"
         ;;
     *) echo "unknown tool: $tool" >&2 ;;
     esac
