@@ -22,9 +22,9 @@ class TransferThread;
 // (the user-interface thread): the item's facts are read there when the transfer starts, the
 // reply's size and result are sent there for display without waiting, and the outcome of a
 // transfer that ran to its end is handed over to be recorded there (the slot is not done until
-// it is); the rarer outcomes (a redirect's end, a partial body) are recorded there through a
-// blocking call while this thread waits. The body streams into a file without a
-// name in the item's folder and replaces the item's file only when it is complete and the reply
+// it is); the rarer records (a HEAD answered 206, 304 or 404, a partial body kept after a
+// failure) are made there through a blocking call while this thread waits. The body streams
+// into a file without a name in the item's folder and replaces the item's file only when it is complete and the reply
 // was a success, so a transfer that fails, or a program killed, never spoils an earlier copy or
 // leaves a stray file. A body cut off part way is kept as the item's partial file (the local file
 // + ".part"), which a later attempt continues with a ranged request.
