@@ -11,5 +11,9 @@ QString TaskRootFolder(TTKApp& app, const TTKTask& task) {
 }
 
 QString ItemLocalFile(TTKApp& app, const TTKTask& task, const TTKQItem& item) {
-    return LocalFileName(TaskRootFolder(app, task), UrlDirectory(item.URL), item.URL);
+    return ItemLocalFile(TaskRootFolder(app, task), item.URL);
+}
+
+QString ItemLocalFile(const QString& rootFolder, const QByteArray& url) {
+    return LocalFileName(rootFolder, UrlDirectory(url), url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TTKApp;
@@ -13,3 +14,5 @@ QString TaskRootFolder(TTKApp& app, const TTKTask& task);
 // The full path of the file an item is saved to: named from its address under the task's root
 // folder, with the item's directory as the base.
 QString ItemLocalFile(TTKApp& app, const TTKTask& task, const TTKQItem& item);
+// The same from the task's root folder (TaskRootFolder) and the item's address.
+QString ItemLocalFile(const QString& rootFolder, const QByteArray& url);

@@ -72,16 +72,13 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
     if (folder_.isEmpty() || !MayHoldEntryFor(url))
         return fileText;
     const QString entry = EntryFor(url, fileText);
-    QFile f(entry);
-    if (!f.open(QIODevice::ReadOnly))
-        return fileText;
     // The entry is the downloaded file itself: read as the page file would be.
-    const QByteArray downloaded = PageTextOf(f.readAll());
-    if (f.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> downloaded = ReadPageFile(entry);
+    if (!downloaded)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);
     entries_->byURL.insert(url, NameOf(entry));
-    return downloaded;
+    return *downloaded;
 }
 
 bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const QString& pageFile,

@@ -7,7 +7,6 @@
 #include "engine/TTKTask.h"
 #include "engine/TaskQueue.h"
 #include "pages/AdInserts.h"
-#include "pages/LocalNames.h"
 #include "pages/PageFile.h"
 #include "pages/PageScan.h"
 #include "pages/UrlUtils.h"
@@ -56,6 +55,7 @@ void TThreadParse::Start(TTKTask* task) {
     noAds_ = app_.NoAds;
     journal_ = ParseJournal::Of(*task);
     rootFolder_ = TaskRootFolder(app_, *task);
+    startDirectory_.clear();
     // Once the queue file records a page as parsed, its downloaded text is no longer needed.
     TaskQueue* queue = &task->Queue;
     queue->AfterSave = [journal = journal_, queue] {
@@ -169,9 +169,12 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     if (!task.Queue.ReadPageFacts(item, facts))
         return;
     job.page = {facts.URL, facts.Level, facts.Mark};
-    job.localFile = LocalFileName(rootFolder_, UrlDirectory(facts.URL), facts.URL);
+    job.localFile = ItemLocalFile(rootFolder_, facts.URL);
     job.isFrame = facts.IsFrame;
-    job.startDirectory = UrlDirectory(task.Queue.AddressLine(0));
+    // The first address of a queue stays for the whole run.
+    if (startDirectory_.isEmpty())
+        startDirectory_ = UrlDirectory(task.Queue.AddressLine(0));
+    job.startDirectory = startDirectory_;
     Status(task, "Loading Page: " + job.localFile);
 
     QString error;

@@ -90,6 +90,7 @@ private:
     FileTypeGroups groups_;
     bool noAds_ = false;
     QString rootFolder_; // where the task's files are saved
+    QByteArray startDirectory_; // of the task's first address; read by the worker at its first page
     ParseJournal journal_;
 
     // The status line shows the latest text: texts set faster than the user-interface thread

@@ -95,12 +95,6 @@ bool TFileBodySink::Finish() {
 }
 
 std::optional<QByteArray> TFileBodySink::ReadAll() {
-    if (!unnamed_) {
-        QFile f(file_.fileName());
-        if (!f.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return f.readAll();
-    }
     QFile& f = Active();
     if (!f.isOpen() || !f.flush() || !f.seek(0))
         return std::nullopt;
@@ -111,15 +105,6 @@ std::optional<QByteArray> TFileBodySink::ReadAll() {
 }
 
 bool TFileBodySink::Replace(const QByteArray& content) {
-    if (!unnamed_) {
-        if (file_.isOpen())
-            file_.close();
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        const bool written = file_.write(content) == content.size();
-        file_.close();
-        return written;
-    }
     QFile& f = Active();
     untouched_ = false;
     return f.isOpen() && f.resize(0) && f.seek(0) && f.write(content) == content.size() && f.flush();

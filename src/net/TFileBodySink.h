@@ -30,9 +30,10 @@ public:
     // Flushes what was written; false when the last writes could not be stored. A named file is
     // closed, an unnamed one stays open to be named.
     bool Finish();
-    // The content written so far, or nothing when it cannot be read.
+    // The content written so far, or nothing when it cannot be read; only while the file is open
+    // (an unnamed file stays open until CommitTo).
     std::optional<QByteArray> ReadAll();
-    // Replaces the whole content.
+    // Replaces the whole content, while the file is open.
     bool Replace(const QByteArray& content);
     // Puts the file in place as `path` (renaming a named file), replacing what was there, and
     // closes it. False leaves `path` as it was. `staging` is the name an unnamed file passes

@@ -25,8 +25,7 @@ QString FileTypeGroups::OfURL(const QByteArray& url) const {
         else
             candidate = ".htm";
     } else {
-        // As UrlExtension gives it, from the parts already split.
-        candidate = url.contains('?') ? QByteArray(".html") : parts.Extension.toLower();
+        candidate = UrlExtension(url, parts);
         if (candidate.isEmpty())
             candidate = ".htm";
     }

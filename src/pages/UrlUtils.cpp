@@ -102,7 +102,7 @@ QByteArray AncestorDirectory(const QByteArray& url, int levels) {
 }
 
 QByteArray SiteRoot(const QByteArray& url) {
-    // The shortest of AncestorDirectory's prefixes, without listing the others (asked per link).
+    // The shortest of AncestorDirectory's prefixes, without listing the others.
     const qsizetype slash = url.indexOf('/', 8);
     return slash < 0 ? url : url.left(slash + 1);
 }
@@ -182,9 +182,11 @@ QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base) {
 }
 
 QByteArray UrlExtension(const QByteArray& url) {
-    if (url.contains('?'))
-        return ".html";
-    return TssURL(url).Extension.toLower();
+    return UrlExtension(url, TssURL(url));
+}
+
+QByteArray UrlExtension(const QByteArray& url, const TssURL& parts) {
+    return url.contains('?') ? QByteArray(".html") : parts.Extension.toLower();
 }
 
 QByteArray CutFragment(const QByteArray& url) {

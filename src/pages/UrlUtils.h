@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class TssURL;
+
 // String operations on web addresses shared by the crawler, the local file naming and the
 // windows. Nothing here touches the network or the disk. Positions in the comments are
 // 1-based; "ignoring case" means ASCII letters only.
@@ -38,6 +40,8 @@ QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base);
 // ".html" for an address with a query, else the lower-case extension with its dot (empty for
 // a directory address).
 QByteArray UrlExtension(const QByteArray& url);
+// The same for an address whose parts the caller has split already.
+QByteArray UrlExtension(const QByteArray& url, const TssURL& parts);
 
 // The address without its "#" part.
 QByteArray CutFragment(const QByteArray& url);

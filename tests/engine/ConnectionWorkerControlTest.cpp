@@ -358,10 +358,7 @@ TEST_F(ConnectionWorkerControlTest, ARedirectWithoutALocationEndsTheItem) {
 }
 
 TEST_F(ConnectionWorkerControlTest, ACancelWhileNoRequestIsUnderWayIsNotLost) {
-    TestHttpReply whole;
-    whole.generatedSize = 4000;
-    whole.honourRange = true;
-    server.route("/part.bin", whole);
+    server.route("/part.bin", TestHttpReply::Generated(4000, true));
     const QByteArray url = server.url("/part.bin");
     const QString file = FileOf(url);
     QDir().mkpath(QFileInfo(file).absolutePath());

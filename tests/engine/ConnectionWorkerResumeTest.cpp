@@ -12,9 +12,7 @@ QByteArray Pattern(qint64 offset, qint64 size) {
 } // namespace
 
 TEST_F(ConnectionWorkerResumeTest, A206ReplyContinuesThePartialFile) {
-    TestHttpReply whole;
-    whole.generatedSize = 4000;
-    whole.honourRange = true;
+    TestHttpReply whole = TestHttpReply::Generated(4000, true);
     server.route("/big.bin", whole);
     const QByteArray url = server.url("/big.bin");
     const QString file = FileOf(url);
@@ -89,9 +87,7 @@ TEST_F(ConnectionWorkerResumeTest, APartialReplyAtAnotherOffsetIsNotJoinedToTheP
 }
 
 TEST_F(ConnectionWorkerResumeTest, WithoutItsPartialFileAnIncompleteItemIsFetchedWhole) {
-    TestHttpReply whole;
-    whole.generatedSize = 2000;
-    whole.honourRange = true;
+    TestHttpReply whole = TestHttpReply::Generated(2000, true);
     server.route("/gone.bin", whole);
     const QByteArray url = server.url("/gone.bin");
     TTKQItem* item = QueueItem(url, qmDownload, "Incomplete (1500 bytes)");
@@ -173,9 +169,7 @@ TEST_F(ConnectionWorkerResumeTest, AnUpdateBrokenOffIsCompletedByTheNextAttempt)
     Slot().Connection().ReleaseThread();
 
     // The server works again; the update is offered again in state 1 and continues.
-    TestHttpReply whole;
-    whole.generatedSize = 4000;
-    whole.honourRange = true;
+    TestHttpReply whole = TestHttpReply::Generated(4000, true);
     whole.headers = {"Last-Modified: version two date"};
     server.route("/doc.bin", whole);
     const int before = server.requests().size();
