@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ItemText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,15 +43,15 @@ enum QItemMark : quint8 {
 class TTKQItem {
 public:
     TTKTask* Task = nullptr;
-    QByteArray URL;
-    QByteArray BaseURL; // not stored: the base the item's link was resolved against
-    QByteArray Referrer;
-    QByteArray LastModified;
-    QString LocalFile; // not stored: the saved file's full path, held while the item is fetched
-    QString FileType;  // file type group; "HTML" makes the item a page
-    QByteArray Title;
-    QByteArray Result;
-    QByteArray IsFrame; // "Y" for a page found as a frame's source
+    ItemText<QByteArray> URL;
+    ItemText<QByteArray> BaseURL; // not stored: the base the item's link was resolved against
+    ItemText<QByteArray> Referrer;
+    ItemText<QByteArray> LastModified;
+    ItemText<QString> LocalFile; // not stored: the saved file's full path, held while the item is fetched
+    QString FileType;            // file type group; "HTML" makes the item a page
+    ItemText<QByteArray> Title;
+    ItemText<QByteArray> Result;
+    ItemText<QByteArray> IsFrame; // "Y" for a page found as a frame's source
     qint64 Size = 0;
     int Level = 0;
     int Index = -1;           // position of the item's address line in the queue's lines (2n)

@@ -84,7 +84,7 @@ void ZipPacker::TakeWaiting(TTKTask& task) {
     TaskQueue::ArchiveEntry entry;
     while (task.Queue.TakeArchiveEntry(entry)) {
         TTKQItem* item = entry.Item;
-        const QString path = item && !item->LocalFile.isEmpty() ? item->LocalFile : entry.LocalFile;
+        const QString path = item && !item->LocalFile.isEmpty() ? item->LocalFile.get() : entry.LocalFile;
         if (path.isEmpty())
             continue;
         QByteArray title;
