@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -45,12 +46,19 @@ ParseJournal ParseJournal::Of(const TTKTask& task) {
     return ParseJournal(QFileInfo(task.FilePath).absolutePath() + "/" + task.TaskName + ".parse/");
 }
 
-QString ParseJournal::Base(const QByteArray& url) const {
-    return folder_ + QString::fromLatin1(Digest(url.toLower()));
+ParseJournal::TextDigest ParseJournal::DigestOf(const QByteArray& text) {
+    const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    TextDigest digest{};
+    std::copy_n(hash.constData(), std::min<qsizetype>(hash.size(), qsizetype(digest.size())), digest.begin());
+    return digest;
 }
 
-QString ParseJournal::EntryFor(const QByteArray& url, const QByteArray& text) const {
-    return Base(url) + "-" + QString::fromLatin1(Digest(text)) + ".htm";
+QByteArray ParseJournal::NameOf(const QByteArray& url, const TextDigest& text) {
+    return Digest(url.toLower()) + '-' + QByteArray(text.data(), qsizetype(text.size())).toHex() + ".htm";
+}
+
+QString ParseJournal::EntryFor(const QByteArray& url, const TextDigest& text) const {
+    return folder_ + QString::fromLatin1(NameOf(url, text));
 }
 
 bool ParseJournal::MayHoldEntryFor(const QByteArray& url) const {
@@ -71,13 +79,13 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
     // Most pages were never converted before: their file is their download.
     if (folder_.isEmpty() || !MayHoldEntryFor(url))
         return fileText;
-    const QString entry = EntryFor(url, fileText);
+    const TextDigest digest = DigestOf(fileText);
     // The entry is the downloaded file itself: read as the page file would be.
-    const std::optional<QByteArray> downloaded = ReadPageFile(entry);
+    const std::optional<QByteArray> downloaded = ReadPageFile(EntryFor(url, digest));
     if (!downloaded)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, NameOf(entry));
+    entries_->byURL.insert(url, digest);
     return *downloaded;
 }
 
@@ -131,13 +139,14 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString&
     if (folder_.isEmpty())
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     // Named after the converted text as it will read back from its file.
-    const QString entry = EntryFor(url, PageTextOf(converted));
+    const TextDigest digest = DigestOf(PageTextOf(converted));
+    const QString entry = EntryFor(url, digest);
     QString previous;
     {
         std::lock_guard<std::mutex> lock(entries_->mutex);
         const auto known = entries_->byURL.constFind(url);
         if (known != entries_->byURL.cend())
-            previous = folder_ + QString::fromLatin1(*known);
+            previous = EntryFor(url, *known);
     }
     if (!SwapIn(entry, previous, pageFile, converted)) {
         // Another file system (or one without these operations): the download is linked or
@@ -156,17 +165,13 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString&
         }
         {
             std::lock_guard<std::mutex> lock(entries_->mutex);
-            entries_->byURL.insert(url, NameOf(entry));
+            entries_->byURL.insert(url, digest);
         }
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     }
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, NameOf(entry));
+    entries_->byURL.insert(url, digest);
     return Result::Written;
-}
-
-QByteArray ParseJournal::NameOf(const QString& entry) const {
-    return entry.mid(folder_.size()).toLatin1();
 }
 
 void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& recorded) const {
@@ -182,7 +187,7 @@ void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& rec
             continue;
         }
         if (dir >= 0)
-            ::unlinkat(dir, it.value().constData(), 0);
+            ::unlinkat(dir, NameOf(it.key(), it.value()).constData(), 0);
         it = entries_->byURL.erase(it);
         removed = true;
     }

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,9 +54,11 @@ public:
     void Clear() const;
 
 private:
+    // The digest of the text an entry was made for: with the page's address, it names the entry.
+    using TextDigest = std::array<char, 20>;
     struct Entries {
         std::mutex mutex;
-        QHash<QByteArray, QByteArray> byURL; // file names of the entries made or found in this run
+        QHash<QByteArray, TextDigest> byURL; // the entries made or found in this run
         // The address hashes of the entries that were in the folder when this run first asked,
         // left by a run that was stopped: only their pages need a look into the folder.
         bool scanned = false;
@@ -63,10 +66,10 @@ private:
     };
     // Whether the journal may hold an entry for `url`; lists the folder once.
     bool MayHoldEntryFor(const QByteArray& url) const;
-    QString Base(const QByteArray& url) const;
-    QString EntryFor(const QByteArray& url, const QByteArray& text) const;
+    static TextDigest DigestOf(const QByteArray& text);
     // An entry's file name within the folder.
-    QByteArray NameOf(const QString& entry) const;
+    static QByteArray NameOf(const QByteArray& url, const TextDigest& text);
+    QString EntryFor(const QByteArray& url, const TextDigest& text) const;
     bool SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                 const QByteArray& converted) const;
 

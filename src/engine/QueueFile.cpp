@@ -131,8 +131,6 @@ bool CheckDataLine(const QByteArray& data, int lineNumber, ParseError& error) {
 
 bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
     lines.clear();
-    // Roughly 150 bytes per item; a reserve avoids most regrowth on large files.
-    lines.reserve(std::size_t(bytes.size() / 150 + 1));
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     qsizetype pos = 0;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,8 @@ bool ParseInteger(QByteArrayView text, qint64& value);
 // The file's message for a column that is not a number.
 QString NotAnInteger(QByteArrayView text);
 
-using Lines = std::vector<std::pair<QByteArray, QByteArray>>; // (address line, data line)
+// A deque: a queue of many items grows without ever holding its lines twice.
+using Lines = std::deque<std::pair<QByteArray, QByteArray>>; // (address line, data line)
 
 struct ParseError {
     int line = 0; // 1-based
