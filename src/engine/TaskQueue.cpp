@@ -378,7 +378,8 @@ bool TaskQueue::SaveQueue() {
     // Written straight from the lines, without the lock: only this thread changes them, and
     // the workers' selections go on meanwhile.
     QString error;
-    if (!WriteFileAtomically(path, [this](QIODevice& out) { return QueueFile::Write(out, lines_); }, &error)) {
+    if (!WriteFileAtomically(
+            path, [this](QIODevice& out) { return QueueFile::Write(out, lines_); }, &error)) {
         Lock lock(mutex_);
         lastError_ = path + ": " + error;
         return false;
@@ -432,6 +433,8 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
         if (urlIndex_.Find(url, addressOf) >= 0)
             return nullptr;
+        // Kept for the whole run: without the spare room the address was built with.
+        url.squeeze();
         const int n = int(items_.size());
         item->Task = &task_;
         item->Index = 2 * n;

@@ -54,12 +54,12 @@ void UrlIndex::Clear() {
     size_ = 0;
 }
 
-std::size_t UrlIndex::Start(std::uint64_t hash) const {
-    // The hash's high bits mixed into the low ones that pick the slot.
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 32;
-    return std::size_t(hash) & (slots_.size() - 1);
+std::size_t UrlIndex::Start(std::uint32_t hash) const {
+    // Every bit of the hash mixed into the low ones that pick the slot.
+    std::uint64_t h = hash;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    return std::size_t(h) & (slots_.size() - 1);
 }
 
 void UrlIndex::Rehash(std::size_t capacity) {
@@ -86,7 +86,7 @@ void UrlIndex::Reserve(std::size_t count) {
 
 void UrlIndex::Insert(const QByteArray& url, int number) {
     Reserve(size_ + 1);
-    const std::uint64_t hash = Hash(url);
+    const std::uint32_t hash = Short(Hash(url));
     std::size_t i = Start(hash);
     while (slots_[i].number >= 0)
         i = (i + 1) & (slots_.size() - 1);
@@ -97,7 +97,7 @@ void UrlIndex::Insert(const QByteArray& url, int number) {
 int UrlIndex::Find(const QByteArray& url, const AddressOf& addressOf) const {
     if (slots_.empty())
         return -1;
-    const std::uint64_t hash = Hash(url);
+    const std::uint32_t hash = Short(Hash(url));
     for (std::size_t i = Start(hash); slots_[i].number >= 0; i = (i + 1) & (slots_.size() - 1)) {
         if (slots_[i].hash == hash && EqualIgnoringCase(addressOf(slots_[i].number), url))
             return slots_[i].number;

@@ -29,12 +29,15 @@ public:
 private:
     // One flat table probed in a line: a large queue's index costs a few bytes per address,
     // without an allocation each.
+    // Eight bytes a slot: half of the address's hash is plenty to tell addresses apart before
+    // their texts are compared.
     struct Slot {
-        std::uint64_t hash = 0;
-        int number = -1; // -1: free
+        std::uint32_t hash = 0;
+        std::int32_t number = -1; // -1: free
     };
+    static std::uint32_t Short(std::uint64_t hash) { return std::uint32_t(hash ^ (hash >> 32)); }
     void Rehash(std::size_t capacity);
-    std::size_t Start(std::uint64_t hash) const;
+    std::size_t Start(std::uint32_t hash) const;
 
     std::vector<Slot> slots_; // a power of two in size, or empty
     std::size_t size_ = 0;
