@@ -285,15 +285,17 @@ void TThreadHTTP::Transfer() {
             });
         } else {
             HTTP.SetRange(0);
-            // Shown while the body arrives; not waited for, as the transfer's later calls to the
-            // owner's thread come after it.
             bool ok = false;
             const qint64 length = HttpContentLength.toLongLong(&ok);
-            Post([item = QItem, size = ok ? length : 0, result = HttpStatus] {
-                item->Size = size;
-                item->Result = result;
-                item->Task->Queue.WriteBack(item, false);
-            });
+            announced_ = {ok ? length : 0, HttpStatus};
+            if (!ok || length > kShownBeforeBody) {
+                // Shown while the body arrives; not waited for, as the transfer's later calls to
+                // the owner's thread come after it.
+                Post([item = QItem, announced = announced_] { ShowAnnounced(item, announced); });
+            } else {
+                // A small body is there at once: shown with the outcome, one call instead of two.
+                announcedPending_ = true;
+            }
             Get();
         }
         ReadFields(HTTP.Headers());
@@ -316,6 +318,12 @@ bool TThreadHTTP::MarkRedirectedPage(const QByteArray& finalURL) {
     return sink_->Replace("<BASE HREF=\"" + address + "\">\r\n" + *body);
 }
 
+void TThreadHTTP::ShowAnnounced(TTKQItem* item, const Announced& announced) {
+    item->Size = announced.size;
+    item->Result = announced.result;
+    item->Task->Queue.WriteBack(item, false);
+}
+
 void TThreadHTTP::ReportCreateFailure(TssHTTP& owner, const QString& file) {
     owner.Messages().error(QStringLiteral("Error: Failed to create file: ") + file);
     if (owner.Setup().beep)
@@ -333,16 +341,21 @@ void TThreadHTTP::SaveOutcome() {
     // The file is put in place here, off the user-interface thread; the queue learns of it below.
     // A file replaced passes through the item's partial file name, which a kill may leave but
     // which the item's next transfer clears (the item is not recorded as saved until later).
-    const bool saved = success && sink_ && stored &&
-                       sink_->CommitTo(facts_.localFile, PartialFileName(facts_.localFile));
+    const bool saved =
+        success && sink_ && stored && sink_->CommitTo(facts_.localFile, PartialFileName(facts_.localFile));
     // The result no longer tells of a partial body: a partial file left would never be used.
     if (facts_.partialSize >= 0)
         QFile::remove(PartialFileName(facts_.localFile));
     // Recorded on the owner's thread while this thread is already free for the next transfer;
     // the slot counts as done only once it is recorded.
+    std::optional<Announced> announced;
+    if (announcedPending_)
+        announced = announced_;
     owner_.DeferOutcome([&owner = owner_, item = QItem, received, success, code, saved, status = HttpStatus,
-                         lastModified = HttpLastModified, localFile = facts_.localFile] {
+                         lastModified = HttpLastModified, localFile = facts_.localFile, announced] {
         TaskQueue& queue = item->Task->Queue;
+        if (announced)
+            item->Size = announced->size;
         if (item->Size == 0)
             item->Size = received;
         item->Result = status;
@@ -390,6 +403,8 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
     Sync([&] {
         TTKQItem* item = QItem;
         TaskQueue& queue = item->Task->Queue;
+        if (announcedPending_)
+            ShowAnnounced(item, announced_);
         if (received > 0) {
             if (keepPartial && !partialKept)
                 ReportCreateFailure(owner_, partial);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class TagHTTP;
 class TFileBodySink;
@@ -20,14 +21,15 @@ class TransferThread;
 //
 // Every read and change of the queue item, and every message, happens on the owner's thread
 // (the user-interface thread): the item's facts are read there when the transfer starts, the
-// reply's size and result are sent there for display without waiting, and the outcome of a
-// transfer that ran to its end is handed over to be recorded there (the slot is not done until
-// it is); the rarer records (a HEAD answered 206, 304 or 404, a partial body kept after a
-// failure) are made there through a blocking call while this thread waits. The body streams
-// into a file without a name in the item's folder and replaces the item's file only when it is complete and the reply
-// was a success, so a transfer that fails, or a program killed, never spoils an earlier copy or
-// leaves a stray file. A body cut off part way is kept as the item's partial file (the local file
-// + ".part"), which a later attempt continues with a ranged request.
+// reply's size and result are sent there for display without waiting (with the outcome, for a
+// small body), and the outcome of a transfer that ran to its end is handed over to be recorded
+// there (the slot is not done until it is); the rarer records (a HEAD answered 206, 304 or 404, a
+// partial body kept after a failure) are made there through a blocking call while this thread
+// waits. The body streams into a file without a name in the item's folder and replaces the item's
+// file only when it is complete and the reply was a success, so a transfer that fails, or a
+// program killed, never spoils an earlier copy or leaves a stray file. A body cut off part way is
+// kept as the item's partial file (the local file + ".part"), which a later attempt continues
+// with a ranged request.
 //
 // It runs on its slot's TransferThread, which a slot keeps from one transfer to the next.
 class TThreadHTTP : public QObject {
@@ -108,6 +110,14 @@ private:
     void ReadFacts();
     // Records the end of a transfer that ran to its end: file, size, result, state.
     void SaveOutcome();
+    // What a reply announced before its body: the size (0 when not given) and the status text.
+    struct Announced {
+        qint64 size = 0;
+        QByteArray result;
+    };
+    // Bodies announced larger than this are shown in the item before they arrive.
+    static constexpr qint64 kShownBeforeBody = 64 * 1024;
+    static void ShowAnnounced(TTKQItem* item, const Announced& announced);
     static void ReportCreateFailure(TssHTTP& owner, const QString& file);
 
     TssHTTP& owner_;
@@ -120,4 +130,6 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
     QByteArray finalURL_; // the address a redirect led to, when it did
+    Announced announced_;
+    bool announcedPending_ = false; // announced_ is yet to be shown in the item
 };

@@ -61,6 +61,19 @@ TEST_F(ConnectionWorkerControlTest, StopDuringABodyKeepsTheBytesForResuming) {
     EXPECT_EQ(Companions(file), QStringList{QFileInfo(file).fileName() + ".part"});
 }
 
+TEST_F(ConnectionWorkerControlTest, ALargeBodyShowsItsSizeAndResultWhileItArrives) {
+    server.route("/large.bin", Stalling(100000, 30000));
+    TTKQItem* item = QueueItem(server.url("/large.bin"));
+    TTKSocket& slot = Slot();
+    slot.StartItem(item);
+    ASSERT_TRUE(WaitFor([&] { return slot.Connection().Bytes() == 30000; }));
+
+    EXPECT_TRUE(WaitFor([&] { return item->Size == 100000; }));
+    EXPECT_EQ(item->Result, "200 OK");
+    EXPECT_EQ(QueueFile::Field(queue().DataLine(item->Number()), QueueFile::colSize), "100000");
+    slot.Connection().Stop();
+}
+
 TEST_F(ConnectionWorkerControlTest, StopBeforeTheReplyLeavesTheItemAsHandedOut) {
     TestHttpReply silent;
     silent.stallAfter = 0;
