@@ -142,6 +142,9 @@ void TThreadParse::Run() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (paused_ || !task_) {
+                lock.unlock();
+                HandOverFinished();
+                lock.lock();
                 busy_ = false;
                 wakeUp_.wait(lock, [this] { return terminate_ || (!paused_ && task_); });
                 continue;
@@ -153,12 +156,15 @@ void TThreadParse::Run() {
             ParsePage(*task, item);
             continue;
         }
+        // Nothing more to parse for now: what was finished is recorded without waiting longer.
+        HandOverFinished();
         std::unique_lock<std::mutex> lock(mutex_);
         busy_ = false;
         if (!woken_)
             wakeUp_.wait_for(lock, 250ms, [this] { return woken_ || terminate_ || paused_; });
         woken_ = false;
     }
+    HandOverFinished();
     busy_ = false;
 }
 
@@ -181,7 +187,8 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     bool missing = false;
     const std::optional<QByteArray> text = ReadPageFile(job.localFile, &error, &missing);
     if (missing) {
-        // Fetched again.
+        // Fetched again, after the pages finished before it are recorded.
+        HandOverFinished();
         OnMain([&] {
             task.Queue.SetState(item, qsNone);
             task.Queue.WriteBack(item, true);
@@ -259,30 +266,50 @@ void TThreadParse::Finish(TTKTask& task, TTKQItem* item, const QString& localFil
                           std::shared_ptr<PageOutcome> outcome) {
     // Not waited for: the worker goes on with the next page while this is done on the
     // user-interface thread, in the order the pages were finished. The page stays awaiting
-    // parse (and taken by this worker) until it is.
+    // parse (and taken by this worker) until it is. While more pages wait, finished ones are
+    // handed over a batch at a time: one call on that thread for many pages.
     ++pendingFinishes_;
+    const auto now = std::chrono::steady_clock::now();
+    if (finished_.empty())
+        batchStart_ = now;
+    finished_.push_back({&task, item, localFile, packable, std::move(outcome)});
+    if (finished_.size() >= kFinishBatch || now - batchStart_ >= kFinishDelay)
+        HandOverFinished();
+}
+
+void TThreadParse::HandOverFinished() {
+    if (finished_.empty())
+        return;
+    std::vector<FinishedPage> pages;
+    pages.swap(finished_);
     QMetaObject::invokeMethod(
         this,
-        [this, t = &task, item, localFile, packable, outcome] {
-            TTKTask& task = *t;
-            if (outcome) {
-                // The item's stored title is the one kept when the page has none of its own.
-                if (item->URL.isEmpty())
-                    task.Queue.LoadDetails(item);
-                for (auto& link : outcome->fresh)
-                    task.Queue.AddItem(std::move(link));
-                if (!outcome->title.isEmpty())
-                    item->Title = outcome->title;
-                if (item->Level == 0)
-                    task.StartPageTitle = item->Title;
-            }
-            task.Queue.SetState(item, qsParsed);
-            task.Queue.WriteBack(item, true);
-            if (packable && !task.IntranetMode)
-                task.Queue.AppendToArchive(localFile, item);
-            --pendingFinishes_;
-            emit task.OnStatus(QString(), 0, 0);
-            emit pageParsed(item);
+        [this, pages = std::move(pages)] {
+            for (const FinishedPage& page : pages)
+                Record(page);
         },
         Qt::QueuedConnection);
+}
+
+void TThreadParse::Record(const FinishedPage& page) {
+    TTKTask& task = *page.task;
+    TTKQItem* item = page.item;
+    if (page.outcome) {
+        // The item's stored title is the one kept when the page has none of its own.
+        if (item->URL.isEmpty())
+            task.Queue.LoadDetails(item);
+        for (auto& link : page.outcome->fresh)
+            task.Queue.AddItem(std::move(link));
+        if (!page.outcome->title.isEmpty())
+            item->Title = page.outcome->title;
+        if (item->Level == 0)
+            task.StartPageTitle = item->Title;
+    }
+    task.Queue.SetState(item, qsParsed);
+    task.Queue.WriteBack(item, true);
+    if (page.packable && !task.IntranetMode)
+        task.Queue.AppendToArchive(page.localFile, item);
+    --pendingFinishes_;
+    emit task.OnStatus(QString(), 0, 0);
+    emit pageParsed(item);
 }

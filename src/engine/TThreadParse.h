@@ -27,9 +27,9 @@ class TTKTask;
 // back. Scanning runs on the worker's own thread; every change of a queue item or of the task is
 // made on the user-interface thread (which owns this object). What a page needs is read from the
 // queue under its lock; what a parsed page changes (its new links, title and state) is handed to
-// the user-interface thread in one call, in page order, and the worker goes on with the next page
-// meanwhile. A page stays awaiting parse until that call has run, so the dispatcher never takes
-// the task for complete while a page's links are on their way.
+// the user-interface thread in page order, many pages a call while more wait, and the worker goes
+// on with the next page meanwhile. A page stays awaiting parse until that call has run, so the
+// dispatcher never takes the task for complete while a page's links are on their way.
 //
 // A page is taken up as soon as it is saved: Wake() is called when a transfer ends, and the
 // worker also looks again on its own a few times a second.
@@ -72,6 +72,19 @@ private:
     // Marks the page parsed on the user-interface thread, after adding what `outcome` holds.
     void Finish(TTKTask& task, TTKQItem* item, const QString& localFile, bool packable,
                 std::shared_ptr<PageOutcome> outcome = nullptr);
+    struct FinishedPage {
+        TTKTask* task = nullptr;
+        TTKQItem* item = nullptr;
+        QString localFile;
+        bool packable = false;
+        std::shared_ptr<PageOutcome> outcome;
+    };
+    // Hands the finished pages not yet handed over to the user-interface thread.
+    void HandOverFinished();
+    // On the user-interface thread: what Finish asked for.
+    void Record(const FinishedPage& page);
+    static constexpr std::size_t kFinishBatch = 64;
+    static constexpr std::chrono::milliseconds kFinishDelay{20};
     template <typename F> void OnMain(F&& f);
 
     TTKApp& app_;
@@ -83,13 +96,16 @@ private:
     std::atomic<bool> paused_ = true;
     std::atomic<bool> busy_ = false;
     std::atomic<int> pendingFinishes_ = 0; // finished pages not yet recorded
+    // The worker's finished pages not yet handed over, and when the first of them finished.
+    std::vector<FinishedPage> finished_;
+    std::chrono::steady_clock::time_point batchStart_;
     std::atomic<TTKTask*> task_ = nullptr;
 
     // Copies taken at Start, read by the worker during the run.
     TTKProfile profile_;
     FileTypeGroups groups_;
     bool noAds_ = false;
-    QString rootFolder_; // where the task's files are saved
+    QString rootFolder_;        // where the task's files are saved
     QByteArray startDirectory_; // of the task's first address; read by the worker at its first page
     ParseJournal journal_;
 
