@@ -92,7 +92,7 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
 bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                           const QByteArray& converted) const {
     UnnamedFile file;
-    if (!file.Open(folder_) || file.File().write(converted) != converted.size())
+    if (!file.Open(folder_) || !file.Write(converted))
         return false;
     const QByteArray page = QFile::encodeName(pageFile);
     const auto swap = [&](const QByteArray& name) {

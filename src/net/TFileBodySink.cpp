@@ -29,8 +29,7 @@ bool TFileBodySink::Reset() {
             return true;
         // Emptying a file that is already empty is not free: some file systems then write it
         // out at close, as they would a file rewritten in place.
-        QFile& f = unnamed_->File();
-        return (f.size() == 0 || f.resize(0)) && f.seek(0);
+        return (unnamed_->Size() == 0 || unnamed_->Truncate(0)) && unnamed_->Seek(0);
     }
     if (file_.isOpen())
         file_.close();
@@ -58,56 +57,74 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
     while (left > 0) {
         const qint64 n = source.read(buffer, std::min<qint64>(left, sizeof buffer));
         untouched_ = false;
-        if (n <= 0 || Active().write(buffer, n) != n)
+        if (n <= 0 || !WriteActive(buffer, n))
             return false;
         left -= n;
     }
     return true;
 }
 
+bool TFileBodySink::IsOpen() const {
+    return unnamed_ ? unnamed_->IsOpen() : file_.isOpen();
+}
+
+bool TFileBodySink::WriteActive(const char* data, qint64 size) {
+    return unnamed_ ? unnamed_->Write(data, size) : file_.write(data, size) == size;
+}
+
 bool TFileBodySink::Write(const char* data, qint64 size) {
-    if (!Active().isOpen() && !Reset())
+    if (!IsOpen() && !Reset())
         return false;
     untouched_ = false;
-    return Active().write(data, size) == size;
+    return WriteActive(data, size);
 }
 
 bool TFileBodySink::Seek(qint64 position) {
     untouched_ = untouched_ && position == 0;
-    return Active().isOpen() ? Active().seek(position) : position == 0;
+    if (!IsOpen())
+        return position == 0;
+    return unnamed_ ? unnamed_->Seek(position) : file_.seek(position);
 }
 
 qint64 TFileBodySink::Position() const {
-    return Active().isOpen() ? Active().pos() : 0;
+    if (!IsOpen())
+        return 0;
+    return unnamed_ ? unnamed_->Position() : file_.pos();
 }
 
 qint64 TFileBodySink::Size() const {
-    return Active().isOpen() ? Active().size() : 0;
+    if (!IsOpen())
+        return 0;
+    return unnamed_ ? unnamed_->Size() : file_.size();
 }
 
 bool TFileBodySink::Finish() {
-    if (!Active().isOpen())
+    if (!IsOpen())
         return true;
-    const bool ok = Active().flush() && Active().error() == QFileDevice::NoError;
-    if (!unnamed_)
-        file_.close();
+    if (unnamed_)
+        return unnamed_->WritesKept();
+    const bool ok = file_.flush() && file_.error() == QFileDevice::NoError;
+    file_.close();
     return ok;
 }
 
 std::optional<QByteArray> TFileBodySink::ReadAll() {
-    QFile& f = Active();
-    if (!f.isOpen() || !f.flush() || !f.seek(0))
+    if (unnamed_)
+        return unnamed_->ReadAll();
+    if (!file_.isOpen() || !file_.flush() || !file_.seek(0))
         return std::nullopt;
-    QByteArray content = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray content = file_.readAll();
+    if (file_.error() != QFileDevice::NoError)
         return std::nullopt;
     return content;
 }
 
 bool TFileBodySink::Replace(const QByteArray& content) {
-    QFile& f = Active();
     untouched_ = false;
-    return f.isOpen() && f.resize(0) && f.seek(0) && f.write(content) == content.size() && f.flush();
+    if (unnamed_)
+        return unnamed_->IsOpen() && unnamed_->Truncate(0) && unnamed_->Seek(0) && unnamed_->Write(content);
+    return file_.isOpen() && file_.resize(0) && file_.seek(0) && file_.write(content) == content.size() &&
+           file_.flush();
 }
 
 bool TFileBodySink::CommitTo(const QString& path, const QString& staging) {

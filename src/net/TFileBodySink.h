@@ -41,9 +41,9 @@ public:
     bool CommitTo(const QString& path, const QString& staging = QString());
 
 private:
-    QFile& Active() { return unnamed_ ? unnamed_->File() : file_; }
-    const QFile& Active() const { return unnamed_ ? unnamed_->File() : file_; }
     bool OpenActive();
+    bool IsOpen() const;
+    bool WriteActive(const char* data, qint64 size);
 
     QFile file_;
     QString folder_;

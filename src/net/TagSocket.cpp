@@ -96,7 +96,8 @@ void TagSocket::ResetFlags() {
     readable_ = false;
     writable_ = false;
     peerClosed_ = false;
-    if (wakeFd_ >= 0)
+    // Only a wake given since the last drain has anything to drain.
+    if (wakeFd_ >= 0 && wakeGiven_.exchange(false))
         DrainEventFd(wakeFd_);
 }
 
@@ -166,6 +167,7 @@ void TagSocket::RaiseLimit() {
 
 void TagSocket::Wake() {
     if (wakeFd_ >= 0) {
+        wakeGiven_ = true;
         const quint64 one = 1;
         [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
     }

@@ -173,6 +173,7 @@ private:
     mutable std::mutex mutex_; // guards fd_ changes and the pending lookup against Cancel
     int fd_ = -1;
     int wakeFd_ = -1;
+    std::atomic<bool> wakeGiven_{false}; // set with each wake, before the descriptor is written
     std::shared_ptr<Lookup> pending_;
     TTimeCounter counter_;
     quint32 remoteAddress_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -45,41 +46,115 @@ bool UnnamedFile::Open(const QString& folder, QString* error) {
     if (fd < 0 && errno == ENOENT && QDir().mkpath(folder))
         fd = openUnnamed();
     if (fd >= 0) {
-        if (file_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
-            return true;
-        ::close(fd);
-        SetError(error, file_.errorString());
-        return false;
+        fd_ = fd;
+        return true;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         SetError(error, ErrnoText(errno));
         return false;
     }
     named_ = TemporaryNameBeside(folder + QStringLiteral("/.unnamed"));
-    file_.setFileName(named_);
-    if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+    fd = ::open(QFile::encodeName(named_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        fd_ = fd;
         return true;
-    SetError(error, file_.errorString());
+    }
+    SetError(error, ErrnoText(errno));
     named_.clear();
     return false;
 }
 
+bool UnnamedFile::Write(const char* data, qint64 size) {
+    if (fd_ < 0 || failed_)
+        return false;
+    while (size > 0) {
+        // Written at the position kept here: a seek costs nothing until something is written.
+        const ssize_t n = ::pwrite(fd_, data, std::size_t(size), off_t(position_));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        data += n;
+        size -= n;
+        position_ += n;
+        size_ = std::max(size_, position_);
+    }
+    return true;
+}
+
+bool UnnamedFile::Seek(qint64 position) {
+    if (fd_ < 0 || position < 0)
+        return false;
+    position_ = position;
+    return true;
+}
+
+bool UnnamedFile::Truncate(qint64 size) {
+    if (fd_ < 0 || ::ftruncate(fd_, off_t(size)) != 0)
+        return false;
+    size_ = size;
+    return true;
+}
+
+std::optional<QByteArray> UnnamedFile::ReadAll() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    QByteArray content(size_, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size_) {
+        const ssize_t n = ::pread(fd_, content.data() + done, std::size_t(size_ - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return content;
+}
+
+QFile& UnnamedFile::File() {
+    if (!device_) {
+        device_ = std::make_unique<QFile>();
+        if (fd_ >= 0)
+            device_->open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+    }
+    return *device_;
+}
+
+bool UnnamedFile::Flush(QString* error) {
+    if (failed_) {
+        SetError(error, QStringLiteral("Write error"));
+        return false;
+    }
+    if (device_ && (!device_->flush() || device_->error() != QFileDevice::NoError)) {
+        SetError(error, device_->errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray UnnamedFile::SelfPath() const {
+    return "/proc/self/fd/" + QByteArray::number(fd_);
+}
+
 bool UnnamedFile::CommitTo(const QString& path, QString* error, const QString& staging) {
-    if (!file_.isOpen()) {
+    if (fd_ < 0) {
         SetError(error, QStringLiteral("No file to save"));
         return false;
     }
-    if (!file_.flush()) {
-        SetError(error, file_.errorString());
+    if (!Flush(error)) {
         Discard();
         return false;
     }
     const QByteArray target = QFile::encodeName(path);
     if (!named_.isEmpty()) {
-        file_.close();
         const bool moved = std::rename(QFile::encodeName(named_).constData(), target.constData()) == 0;
         if (!moved)
             SetError(error, ErrnoText(errno));
+        else
+            named_.clear();
         Discard();
         return moved;
     }
@@ -90,7 +165,7 @@ bool UnnamedFile::CommitTo(const QString& path, QString* error, const QString& s
 
 bool UnnamedFile::LinkOrCopy(const QString& path, QString* error, const QString& staging) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
+    const QByteArray self = SelfPath();
     // A new name is taken in one step; an existing one is replaced through a temporary name.
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
@@ -111,15 +186,17 @@ bool UnnamedFile::LinkOrCopy(const QString& path, QString* error, const QString&
     if (!staged) {
         // No way to name the open file (no /proc, say): its content is copied instead.
         QFile copy(temporary);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file_.seek(0)) {
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             SetError(error, copy.errorString());
             return false;
         }
         char buffer[64 * 1024];
-        qint64 n = 0;
-        while ((n = file_.read(buffer, sizeof buffer)) > 0) {
+        ssize_t n = 0;
+        off_t at = 0;
+        while ((n = ::pread(fd_, buffer, sizeof buffer, at)) > 0) {
             if (copy.write(buffer, n) != n)
                 break;
+            at += n;
         }
         const bool copied = n == 0 && copy.flush();
         copy.close();
@@ -147,13 +224,14 @@ bool UnnamedFile::LinkOrCopy(const QString& path, QString* error, const QString&
 }
 
 bool UnnamedFile::LinkAs(const QString& path, QString* error, LinkMode mode) {
-    if (!file_.isOpen() || !file_.flush()) {
-        SetError(error, file_.errorString());
+    if (fd_ < 0) {
+        SetError(error, QStringLiteral("No file to save"));
         return false;
     }
+    if (!Flush(error))
+        return false;
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray source = named_.isEmpty() ? "/proc/self/fd/" + QByteArray::number(file_.handle())
-                                               : QFile::encodeName(named_);
+    const QByteArray source = named_.isEmpty() ? SelfPath() : QFile::encodeName(named_);
     const auto link = [&] {
         return ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                         named_.isEmpty() ? AT_SYMLINK_FOLLOW : 0) == 0;
@@ -172,11 +250,15 @@ void UnnamedFile::SetUnnamedFilesOffForTesting(bool off) {
 }
 
 void UnnamedFile::Discard() {
-    if (file_.isOpen())
-        file_.close();
+    device_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    position_ = 0;
+    size_ = 0;
+    failed_ = false;
     if (!named_.isEmpty()) {
         QFile::remove(named_);
         named_.clear();
     }
-    file_.setFileName(QString());
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 // A file that has no name until it is complete. The kernel removes it by itself if the program
 // dies before it is named, so a download or a rewrite broken off by a kill leaves no stray
@@ -19,8 +23,23 @@ public:
 
     // Opens a new empty file for reading and writing in `folder`, creating the folder if needed.
     bool Open(const QString& folder, QString* error = nullptr);
-    bool IsOpen() const { return file_.isOpen(); }
-    QFile& File() { return file_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // The file is written either through these calls, straight to the descriptor, or through
+    // File(), never both.
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    // False once a write through the descriptor has failed.
+    bool WritesKept() const { return !failed_; }
+    bool Seek(qint64 position);
+    qint64 Position() const { return position_; }
+    qint64 Size() const { return size_; }
+    // Cuts the file to `size` bytes (the position stays).
+    bool Truncate(qint64 size);
+    // The whole content, or nothing when it cannot be read.
+    std::optional<QByteArray> ReadAll() const;
+    // The file as a device, for writers that take one.
+    QFile& File();
 
     // Names the file `path` (same folder as given to Open) and closes it. The old file at `path`,
     // if any, is replaced at once: readers see the old content or the new, never a mix. Replacing
@@ -40,7 +59,14 @@ public:
 
 private:
     bool LinkOrCopy(const QString& target, QString* error, const QString& staging);
+    // Writes out what went through File(); false (with the reason) when that failed.
+    bool Flush(QString* error);
+    QByteArray SelfPath() const;
 
-    QFile file_;
-    QString named_; // the hidden temporary file, when unnamed files are not available
+    int fd_ = -1;
+    qint64 position_ = 0;
+    qint64 size_ = 0;
+    bool failed_ = false;           // a write through the descriptor failed
+    std::unique_ptr<QFile> device_; // File(), once asked for
+    QString named_;                 // the hidden temporary file, when unnamed files are not available
 };
