@@ -44,7 +44,8 @@ class TTKQItem {
 public:
     TTKTask* Task = nullptr;
     ItemText<QByteArray> URL;
-    ItemText<QByteArray> BaseURL; // not stored: the base the item's link was resolved against
+    // Not stored: the base the item's link was resolved against, held until the item is queued.
+    ItemText<QByteArray> BaseURL;
     ItemText<QByteArray> Referrer;
     ItemText<QByteArray> LastModified;
     ItemText<QString> LocalFile; // not stored: the saved file's full path, held while the item is fetched

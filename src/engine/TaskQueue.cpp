@@ -78,6 +78,8 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
     if (!item)
         return;
     item->URL = QByteArray();
+    // Not stored: once the item is queued, nothing reads it again.
+    item->BaseURL = QByteArray();
     item->Result = QByteArray();
     item->Referrer = QByteArray();
     item->LastModified = QByteArray();

@@ -46,7 +46,7 @@ public:
     // mark). State, mark, file type group, level and size are held by the item at all times and
     // are not read back, so a change made in memory is never undone by a load.
     void LoadDetails(TTKQItem* item) const;
-    // Empties the loaded texts in memory.
+    // Empties the loaded texts in memory, and the base the item's link had (not stored).
     static void ReleaseDetails(TTKQItem* item);
     // Writes the item into its data line; an empty text in memory keeps the stored text.
     bool StoreItem(TTKQItem* item);
