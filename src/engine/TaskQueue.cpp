@@ -39,7 +39,7 @@ int TaskQueue::NumberOfLocked(const TTKQItem* item) const {
     if (!item || item->Index < 0)
         return -1;
     const std::size_t n = std::size_t(item->Index / 2);
-    return n < items_.size() && items_[n].get() == item ? int(n) : -1;
+    return n < items_.size() && &items_[n] == item ? int(n) : -1;
 }
 
 void TaskQueue::LoadDetails(TTKQItem* item) const {
@@ -197,7 +197,7 @@ void TaskQueue::ShowItem(TTKQItem* item) {
 }
 
 void TaskQueue::ReindexLocked(int number) {
-    const TTKQItem& item = *items_[std::size_t(number)];
+    const TTKQItem& item = items_[std::size_t(number)];
     const int state = item.State;
     const int mark = item.Mark;
     const bool page = item.IsPage();
@@ -323,7 +323,7 @@ bool TaskQueue::OpenQueue() {
                 break;
             }
             for (; n <= last; ++n) {
-                if (items_[std::size_t(n)])
+                if (items_[std::size_t(n)].Task)
                     continue; // already open
                 using namespace QueueFile;
                 QByteArray& data = lines_[std::size_t(n)].second;
@@ -336,7 +336,7 @@ bool TaskQueue::OpenQueue() {
                         ParseInteger(text, value); // checked when the file was loaded
                     return value;
                 };
-                auto item = std::make_unique<TTKQItem>();
+                TTKQItem* item = &items_[std::size_t(n)];
                 item->Task = &task_;
                 item->Index = 2 * n;
                 item->State = quint8(number(colState, 0));
@@ -350,8 +350,7 @@ bool TaskQueue::OpenQueue() {
                     data = WithField(data, colState, "0");
                     dirty_ = true;
                 }
-                made.push_back(item.get());
-                items_[std::size_t(n)] = std::move(item);
+                made.push_back(item);
                 ReindexLocked(n);
             }
         }
@@ -403,7 +402,7 @@ bool TaskQueue::SaveQueueIfDue() {
 
 void TaskQueue::ClearQueue() {
     EmitStatus(QStringLiteral("Clearing previous task..."), 0, 0);
-    std::vector<std::unique_ptr<TTKQItem>> items;
+    std::deque<TTKQItem> items;
     QueueFile::Lines lines;
     {
         Lock lock(mutex_);
@@ -428,7 +427,7 @@ void TaskQueue::ClearQueue() {
 TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
     if (!item)
         return nullptr;
-    TTKQItem* added = item.get();
+    TTKQItem* added = nullptr;
     {
         Lock lock(mutex_);
         QByteArray url = CleanAddress(item->URL);
@@ -443,7 +442,7 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         item->FileType = InternFileType(item->FileType.toLatin1());
         (item->IsPage() ? task_.TotalPages : task_.TotalResources) += 1;
         lines_.emplace_back(url, BuildDataLine(*item, QByteArray()));
-        items_.push_back(std::move(item));
+        added = &items_.emplace_back(std::move(*item));
         urlIndex_.Insert(lines_.back().first, n);
         ReindexLocked(n);
         dirty_ = true;
@@ -459,19 +458,19 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
 TTKQItem* TaskQueue::NextPage() const {
     Lock lock(mutex_);
     const qint64 n = pages_.First();
-    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+    return n < 0 ? nullptr : &items_[std::size_t(n)];
 }
 
 TTKQItem* TaskQueue::NextResource() const {
     Lock lock(mutex_);
     const qint64 n = resources_.First();
-    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+    return n < 0 ? nullptr : &items_[std::size_t(n)];
 }
 
 TTKQItem* TaskQueue::PageAwaitingParse() const {
     Lock lock(mutex_);
     const qint64 n = saved_.First();
-    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+    return n < 0 ? nullptr : &items_[std::size_t(n)];
 }
 
 TTKQItem* TaskQueue::TakePageToParse() {
@@ -483,7 +482,7 @@ TTKQItem* TaskQueue::TakePageToParse() {
     if (n < 0)
         return nullptr;
     taken_.Insert(n);
-    return items_[std::size_t(n)].get();
+    return &items_[std::size_t(n)];
 }
 
 void TaskQueue::ReleaseTakenPages() {
@@ -495,7 +494,7 @@ TTKQItem* TaskQueue::FindURL(const QByteArray& url) const {
     Lock lock(mutex_);
     const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
     const int n = urlIndex_.Find(url, addressOf);
-    return n < 0 ? nullptr : items_[std::size_t(n)].get();
+    return n < 0 ? nullptr : &items_[std::size_t(n)];
 }
 
 bool TaskQueue::HasURL(const QByteArray& url) const {
@@ -511,7 +510,10 @@ int TaskQueue::Count() const {
 
 TTKQItem* TaskQueue::Item(int number) const {
     Lock lock(mutex_);
-    return number >= 0 && std::size_t(number) < items_.size() ? items_[std::size_t(number)].get() : nullptr;
+    if (number < 0 || std::size_t(number) >= items_.size())
+        return nullptr;
+    TTKQItem* item = &items_[std::size_t(number)];
+    return item->Task ? item : nullptr;
 }
 
 QByteArray TaskQueue::AddressLine(int number) const {
@@ -564,9 +566,9 @@ template <typename Change> void TaskQueue::ChangeItems(bool (*qualifies)(const T
     std::vector<TTKQItem*> chosen;
     {
         Lock lock(mutex_);
-        for (const auto& item : items_)
-            if (item && qualifies(*item))
-                chosen.push_back(item.get());
+        for (TTKQItem& item : items_)
+            if (item.Task && qualifies(item))
+                chosen.push_back(&item);
     }
     if (chosen.empty())
         return;

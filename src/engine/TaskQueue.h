@@ -158,7 +158,9 @@ private:
     TTKTask& task_;
     mutable std::mutex mutex_;
     QueueFile::Lines lines_;
-    std::vector<std::unique_ptr<TTKQItem>> items_; // parallel to lines_; null until made
+    // Parallel to lines_; an item not yet made has no task. Held in place, without an allocation
+    // each: a queue's items never move. Selection hands them out for change, hence mutable.
+    mutable std::deque<TTKQItem> items_;
     UrlIndex urlIndex_;
     ItemNumberSet pages_;     // NextPage candidates
     ItemNumberSet resources_; // NextResource candidates
