@@ -38,6 +38,35 @@ bool LinkEntry(const QString& file, const QString& entry) {
     return false;
 }
 
+// Writes `text` as the file `name` of the journal's folder (made when missing), replacing an
+// older file of that name.
+bool WriteEntry(const QByteArray& name, const QByteArray& text) {
+    const auto create = [&] {
+        return ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    };
+    int fd = create();
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(QFile::decodeName(name)).absolutePath()))
+        fd = create();
+    if (fd < 0)
+        return false;
+    const char* data = text.constData();
+    qsizetype left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (left == 0 && closed)
+        return true;
+    ::unlink(name.constData());
+    return false;
+}
+
 } // namespace
 
 ParseJournal::ParseJournal(const QString& folder) : folder_(folder), entries_(std::make_shared<Entries>()) {}
@@ -91,24 +120,25 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fi
 
 bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                           const QByteArray& converted) const {
-    UnnamedFile file;
-    if (!file.Open(folder_) || !file.Write(converted))
-        return false;
     const QByteArray page = QFile::encodeName(pageFile);
     const auto swap = [&](const QByteArray& name) {
         return ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, page.constData(), RENAME_EXCHANGE) == 0;
     };
     if (previous.isEmpty()) {
-        // The conversion takes the entry's name, then the page's: the entry keeps the download.
-        // Stopped in between, the entry holds a conversion that no page file matches.
+        // The conversion is written under the entry's name, then takes the page's: the entry
+        // keeps the download. Stopped before the swap, the entry holds a conversion (whole or
+        // not) that no page file matches, so it is never taken for a download.
         const QByteArray name = QFile::encodeName(entry);
-        if (!file.LinkAs(entry, nullptr, UnnamedFile::ReplaceExisting))
+        if (!WriteEntry(name, converted))
             return false;
         if (swap(name))
             return true;
         ::unlink(name.constData());
         return false;
     }
+    UnnamedFile file;
+    if (!file.Open(folder_) || !file.Write(converted))
+        return false;
     // Converted again: the download is under the earlier entry, which the page file's earlier
     // conversion matches. The new entry name is added first and the earlier one dropped last,
     // so that whatever the page file holds at a stop, an entry matching it holds the download.
