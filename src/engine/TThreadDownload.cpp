@@ -125,13 +125,14 @@ void TThreadDownload::OnSlotChanged(TTKSocket* slot) {
 }
 
 bool TThreadDownload::TakeIn(TTKSocket* slot) {
-    if (!slot->QItem || !slot->Connection().TransferDone())
+    TTKQItem* item = slot->QItem;
+    if (!item || !slot->Connection().TransferDone())
         return false;
     FinishTransfer(slot);
     slot->Connection().ReleaseThread();
     emit countersChanged();
-    // A saved page waits for the page worker.
-    if (parser_)
+    // A saved page waits for the page worker; nothing else does.
+    if (parser_ && item->State == qsSaved && item->IsPage())
         parser_->Wake();
     return true;
 }
