@@ -45,6 +45,7 @@ int TaskQueue::NumberOfLocked(const TTKQItem* item) const {
 void TaskQueue::LoadDetails(TTKQItem* item) const {
     QByteArray url;
     QByteArray data;
+    QByteArray referrer;
     {
         Lock lock(mutex_);
         const int n = NumberOfLocked(item);
@@ -52,11 +53,12 @@ void TaskQueue::LoadDetails(TTKQItem* item) const {
             return;
         url = lines_[std::size_t(n)].first;
         data = lines_[std::size_t(n)].second;
+        referrer = ReferrerLocked(std::size_t(n));
     }
     using namespace QueueFile;
     item->URL = url;
     item->Result = Field(data, colResult);
-    item->Referrer = Field(data, colReferrer);
+    item->Referrer = referrer;
     item->LastModified = Field(data, colLastModified);
     item->Title = Field(data, colTitle);
     item->IsFrame = Field(data, colIsFrame);
@@ -86,7 +88,8 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
     item->Title = QByteArray();
 }
 
-QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, const QByteArray& stored) const {
+QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, const QByteArray& stored,
+                                    bool referrerApart) const {
     using namespace QueueFile;
     auto text = [&](const QByteArray& value, int column) {
         return value.isEmpty() ? Field(stored, column) : CleanField(value);
@@ -97,7 +100,7 @@ QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, const QByteArray& stor
         text(item.FileType.toLatin1(), colFileType),
         QByteArray(),
         QByteArray::number(item.Level),
-        text(item.Referrer, colReferrer),
+        referrerApart ? QByteArray() : text(item.Referrer, colReferrer),
         text(item.LastModified, colLastModified),
         QByteArray::number(item.Mark),
         text(item.Title, colTitle),
@@ -129,7 +132,12 @@ bool TaskQueue::StoreItem(TTKQItem* item) {
     if (n < 0)
         return false;
     QByteArray& data = lines_[std::size_t(n)].second;
-    data = BuildDataLine(*item, data);
+    int& referrer = referrerOf_[std::size_t(n)];
+    // A referrer given in memory that is no longer the queued address it was goes into the line.
+    if (referrer >= 0 && !item->Referrer.isEmpty() &&
+        QueueFile::CleanField(item->Referrer) != lines_[std::size_t(referrer)].first)
+        referrer = -1;
+    data = BuildDataLine(*item, data, referrer >= 0);
     ReindexLocked(n); // the mark may have changed
     dirty_ = true;
     return true;
@@ -264,6 +272,7 @@ bool TaskQueue::LoadQueueFile() {
     if (!lines_.empty())
         return true; // filled meanwhile
     lines_ = std::move(lines);
+    referrerOf_.assign(lines_.size(), -1);
     items_.clear();
     items_.resize(lines_.size());
     urlIndex_.Clear();
@@ -380,7 +389,14 @@ bool TaskQueue::SaveQueue() {
     // the workers' selections go on meanwhile.
     QString error;
     if (!WriteFileAtomically(
-            path, [this](QIODevice& out) { return QueueFile::Write(out, lines_); }, &error)) {
+            path,
+            [this](QIODevice& out) {
+                return QueueFile::Write(out, lines_, [this](std::size_t n) -> const QByteArray* {
+                    const int referrer = referrerOf_[n];
+                    return referrer < 0 ? nullptr : &lines_[std::size_t(referrer)].first;
+                });
+            },
+            &error)) {
         Lock lock(mutex_);
         lastError_ = path + ": " + error;
         return false;
@@ -408,6 +424,7 @@ void TaskQueue::ClearQueue() {
         Lock lock(mutex_);
         items.swap(items_);
         lines.swap(lines_);
+        referrerOf_.clear();
         urlIndex_.Clear();
         pages_.Clear();
         resources_.Clear();
@@ -441,7 +458,17 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         item->Index = 2 * n;
         item->FileType = InternFileType(item->FileType.toLatin1());
         (item->IsPage() ? task_.TotalPages : task_.TotalResources) += 1;
-        lines_.emplace_back(url, BuildDataLine(*item, QByteArray()));
+        // The referrer is nearly always the queued page the link was found on: its address is
+        // then not held a second time.
+        int referrer = -1;
+        if (!item->Referrer.isEmpty()) {
+            const QByteArray clean = QueueFile::CleanField(item->Referrer);
+            referrer = urlIndex_.Find(clean, addressOf);
+            if (referrer >= 0 && lines_[std::size_t(referrer)].first != clean)
+                referrer = -1; // the same address in other letter case
+        }
+        lines_.emplace_back(url, BuildDataLine(*item, QByteArray(), referrer >= 0));
+        referrerOf_.push_back(referrer);
         added = &items_.emplace_back(std::move(*item));
         urlIndex_.Insert(lines_.back().first, n);
         ReindexLocked(n);
@@ -524,8 +551,18 @@ QByteArray TaskQueue::AddressLine(int number) const {
 
 QByteArray TaskQueue::DataLine(int number) const {
     Lock lock(mutex_);
-    return number >= 0 && std::size_t(number) < lines_.size() ? lines_[std::size_t(number)].second
-                                                              : QByteArray();
+    if (number < 0 || std::size_t(number) >= lines_.size())
+        return QByteArray();
+    const std::size_t n = std::size_t(number);
+    const int referrer = referrerOf_[n];
+    return referrer < 0 ? lines_[n].second
+                        : QueueFile::WithReferrer(lines_[n].second, lines_[std::size_t(referrer)].first);
+}
+
+QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {
+    const int referrer = referrerOf_[n];
+    return referrer < 0 ? QueueFile::Field(lines_[n].second, QueueFile::colReferrer)
+                        : lines_[std::size_t(referrer)].first;
 }
 
 // ---------------------------------------------------------------------------------------------

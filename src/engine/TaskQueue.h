@@ -148,7 +148,11 @@ private:
     int NumberOfLocked(const TTKQItem* item) const;
     // Puts item n into the selection sets its state, mark and group call for. Caller holds the lock.
     void ReindexLocked(int number);
-    QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored) const;
+    // With `referrerApart`, the referrer column is left empty: referrerOf_ names it.
+    QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored,
+                             bool referrerApart = false) const;
+    // Item n's referrer, from its data line or from referrerOf_. Caller holds the lock.
+    QByteArray ReferrerLocked(std::size_t n) const;
     QString InternFileType(QByteArrayView name);
     void EmitStatus(const QString& text, int position, int maximum);
     void Report(const QString& error);
@@ -158,6 +162,10 @@ private:
     TTKTask& task_;
     mutable std::mutex mutex_;
     QueueFile::Lines lines_;
+    // Parallel to lines_: the number of the item whose address is the item's referrer, which its
+    // data line in memory then leaves out (the file and DataLine have it in full); -1 when the
+    // data line holds the referrer itself.
+    std::deque<int> referrerOf_;
     // Parallel to lines_; an item not yet made has no task. Held in place, without an allocation
     // each: a queue's items never move. Selection hands them out for change, hence mutable.
     mutable std::deque<TTKQItem> items_;

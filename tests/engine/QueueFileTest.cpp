@@ -163,6 +163,49 @@ TEST_F(QueueFileTest, TextsThatWouldBreakTheLinesAreCleaned) {
     EXPECT_EQ(Field(data, colReferrer), "http://site.test/");
 }
 
+TEST_F(QueueFileTest, EveryReferrerReadsBackInFullWhetherOrNotItNamesAQueuedAddress) {
+    using namespace QueueFile;
+    Add("http://site.test/index.html");
+    struct Case {
+        const char* name;
+        QByteArray referrer;
+    };
+    const QList<Case> cases = {
+        {"a queued address", "http://site.test/index.html"},
+        {"a queued address in other letter case", "http://SITE.test/index.html"},
+        {"an address not queued", "http://elsewhere.test/links.html"},
+        {"none", ""},
+    };
+    QList<TTKQItem*> items;
+    for (const Case& c : cases) {
+        auto item = std::make_unique<TTKQItem>();
+        item->URL = "http://site.test/" + QByteArray(c.name).replace(' ', '-') + ".gif";
+        item->FileType = "Images";
+        item->Mark = qmDownload;
+        item->Referrer = c.referrer;
+        items.append(queue().AddItem(std::move(item)));
+        ASSERT_NE(items.back(), nullptr);
+    }
+    // One referrer changed in memory afterwards is stored as given.
+    TTKQItem* changed = items[0];
+    queue().LoadDetails(changed);
+    changed->Referrer = "http://site.test/other.html";
+    queue().WriteBack(changed, true);
+    ASSERT_TRUE(queue().SaveQueue());
+
+    QList<QByteArray> lines = ReadFile(queuePath()).split('\n');
+    for (int k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const QByteArray expected = k == 0 ? QByteArray("http://site.test/other.html") : cases[k].referrer;
+        const int n = items[k]->Number();
+        EXPECT_EQ(Field(queue().DataLine(n), colReferrer), expected);
+        EXPECT_EQ(Field(lines.value(2 * n + 1).chopped(1), colReferrer), expected);
+        queue().LoadDetails(items[k]);
+        EXPECT_EQ(items[k]->Referrer, expected);
+        TaskQueue::ReleaseDetails(items[k]);
+    }
+}
+
 TEST_F(QueueFileTest, SavingReplacesTheFileWholeOrNotAtAll) {
     Add("http://site.test/index.html");
     ASSERT_TRUE(queue().SaveQueue());
