@@ -154,6 +154,42 @@ TEST_P(SafeFileWriteTest, LinkAsTakesANewNameOrReplacesOnlyWhenAsked) {
     EXPECT_EQ(testfiles::Entries(dir.filePath("sub")), QStringList({"entry.htm"}));
 }
 
+TEST_P(SafeFileWriteTest, WritesThroughTheDescriptorLandWhereTheFileStands) {
+    // Each step: seek (-1: none), cut (-1: none), then write; the content and size after it.
+    struct Step {
+        qint64 seek;
+        qint64 cut;
+        QByteArray write;
+        QByteArray content;
+    };
+    const QList<Step> steps = {
+        {-1, -1, "hello world", "hello world"},
+        {0, -1, "J", "Jello world"},     // a seek is where the next bytes go
+        {-1, -1, "ELLO", "JELLO world"}, // and writing goes on from there
+        {-1, 5, "", "JELLO"},            // a cut keeps the position
+        {5, -1, "!", "JELLO!"},
+        {0, 0, "new", "new"},
+    };
+    UnnamedFile file;
+    ASSERT_TRUE(file.Open(dir.filePath("sub")));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.content.constData());
+        if (step.seek >= 0) {
+            ASSERT_TRUE(file.Seek(step.seek));
+        }
+        if (step.cut >= 0) {
+            ASSERT_TRUE(file.Truncate(step.cut));
+        }
+        ASSERT_TRUE(file.Write(step.write));
+        EXPECT_EQ(file.Size(), step.content.size());
+        EXPECT_EQ(file.ReadAll(), std::optional<QByteArray>(step.content));
+    }
+    EXPECT_TRUE(file.WritesKept());
+    ASSERT_TRUE(file.CommitTo(dir.filePath("sub/page.htm")));
+    EXPECT_EQ(testfiles::Read(dir.filePath("sub/page.htm")), "new");
+    EXPECT_EQ(testfiles::Entries(dir.filePath("sub")), QStringList({"page.htm"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SafeFileWriteTest,
                          ::testing::Values(WriteWay{"ToDisk", Durability::ToDisk, false},
                                            WriteWay{"KillSafe", Durability::KillSafe, false},
