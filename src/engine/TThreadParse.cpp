@@ -205,6 +205,9 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         Finish(task, item, job.localFile, true);
         return;
     }
+    // A large page takes a while: the pages finished before it are not held back meanwhile.
+    if (text->size() > kLargePage)
+        HandOverFinished();
     // A page converted before the program was stopped, but not yet recorded as parsed, is
     // converted again from its downloaded text.
     const QByteArray downloaded = journal_.TextToParse(job.page.URL, *text);

@@ -85,6 +85,7 @@ private:
     void Record(const FinishedPage& page);
     static constexpr std::size_t kFinishBatch = 64;
     static constexpr std::chrono::milliseconds kFinishDelay{20};
+    static constexpr qsizetype kLargePage = 256 * 1024;
     template <typename F> void OnMain(F&& f);
 
     TTKApp& app_;
