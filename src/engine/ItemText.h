@@ -38,12 +38,8 @@ public:
     operator const T&() const { return get(); }
 
     bool isEmpty() const { return !text_; }
-    auto size() const { return get().size(); }
     template <typename A> bool startsWith(const A& prefix) const { return get().startsWith(prefix); }
     auto constData() const { return get().constData(); }
-    T toLower() const { return get().toLower(); }
-    auto toUtf8() const { return get().toUtf8(); }
-    auto toLatin1() const { return get().toLatin1(); }
 
     friend bool operator==(const ItemText& a, const T& b) { return a.get() == b; }
     friend bool operator==(const ItemText& a, const ItemText& b) { return a.get() == b.get(); }

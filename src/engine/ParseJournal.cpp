@@ -2,6 +2,7 @@
 
 #include "engine/TTKTask.h"
 #include "pages/PageFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/SafeFile.h"
 #include "platform/UnnamedFile.h"
 
@@ -49,19 +50,9 @@ bool WriteEntry(const QByteArray& name, const QByteArray& text) {
         fd = create();
     if (fd < 0)
         return false;
-    const char* data = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, std::size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= n;
-    }
+    const bool written = WriteAllAt(fd, text.constData(), text.size(), 0);
     const bool closed = ::close(fd) == 0;
-    if (left == 0 && closed)
+    if (written && closed)
         return true;
     ::unlink(name.constData());
     return false;

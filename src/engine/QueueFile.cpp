@@ -172,38 +172,6 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
     return true;
 }
 
-namespace {
-
-// Appends the data line with `referrer` in its referrer column, which the line leaves empty.
-void AppendWithReferrer(QByteArray& to, const QByteArray& dataLine, const QByteArray& referrer) {
-    qsizetype at = -1;
-    for (int k = 0; k < colReferrer; ++k) {
-        at = dataLine.indexOf(kSeparator, at + 1);
-        if (at < 0) {
-            to.append(dataLine);
-            return;
-        }
-    }
-    const qsizetype end = dataLine.indexOf(kSeparator, at + 1);
-    to.append(dataLine.constData(), at + 1);
-    to.append(referrer);
-    if (end >= 0)
-        to.append(dataLine.constData() + end, dataLine.size() - end);
-}
-
-} // namespace
-
-QByteArray WithReferrer(const QByteArray& dataLine, const QByteArray& referrer) {
-    QByteArray line;
-    line.reserve(dataLine.size() + referrer.size());
-    AppendWithReferrer(line, dataLine, referrer);
-    return line;
-}
-
-bool Write(QIODevice& out, const Lines& lines) {
-    return Write(out, lines, nullptr);
-}
-
 bool Write(QIODevice& out, const Lines& lines,
            const std::function<const QByteArray*(std::size_t n)>& referrerOf) {
     constexpr qsizetype kBlock = 256 * 1024;
@@ -214,10 +182,7 @@ bool Write(QIODevice& out, const Lines& lines,
         block.append(url);
         block.append("\r\n", 2);
         const QByteArray* referrer = referrerOf ? referrerOf(n) : nullptr;
-        if (referrer)
-            AppendWithReferrer(block, data, *referrer);
-        else
-            block.append(data);
+        block.append(referrer ? WithField(data, colReferrer, *referrer) : data);
         block.append("\r\n", 2);
         ++n;
         if (block.size() >= kBlock) {

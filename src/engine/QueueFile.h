@@ -71,13 +71,9 @@ struct ParseError {
 bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error);
 
 // Writes the file's bytes for the given line pairs to `out`, a block at a time (a large queue is
-// never held twice in memory). False when a write failed.
-bool Write(QIODevice& out, const Lines& lines);
-// As Write, for lines whose referrer column may be held apart: `referrerOf(n)` gives the
-// referrer of line pair n when its data line leaves that column empty for it, else null.
+// never held twice in memory). False when a write failed. For lines whose referrer column is
+// held apart, `referrerOf(n)` gives the referrer of line pair n, else null.
 bool Write(QIODevice& out, const Lines& lines,
-           const std::function<const QByteArray*(std::size_t n)>& referrerOf);
-// The data line with `referrer` put in its (empty) referrer column.
-QByteArray WithReferrer(const QByteArray& dataLine, const QByteArray& referrer);
+           const std::function<const QByteArray*(std::size_t n)>& referrerOf = nullptr);
 
 } // namespace QueueFile

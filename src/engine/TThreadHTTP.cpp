@@ -348,14 +348,14 @@ void TThreadHTTP::SaveOutcome() {
         QFile::remove(PartialFileName(facts_.localFile));
     // Recorded on the owner's thread while this thread is already free for the next transfer;
     // the slot counts as done only once it is recorded.
-    std::optional<Announced> announced;
-    if (announcedPending_)
-        announced = announced_;
+    // The result is the outcome's own; of what the reply announced, only the size is left to show.
+    const std::optional<qint64> announcedSize =
+        announcedPending_ ? std::optional<qint64>(announced_.size) : std::nullopt;
     owner_.DeferOutcome([&owner = owner_, item = QItem, received, success, code, saved, status = HttpStatus,
-                         lastModified = HttpLastModified, localFile = facts_.localFile, announced] {
+                         lastModified = HttpLastModified, localFile = facts_.localFile, announcedSize] {
         TaskQueue& queue = item->Task->Queue;
-        if (announced)
-            item->Size = announced->size;
+        if (announcedSize)
+            item->Size = *announcedSize;
         if (item->Size == 0)
             item->Size = received;
         item->Result = status;

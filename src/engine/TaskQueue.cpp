@@ -448,8 +448,7 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
     {
         Lock lock(mutex_);
         QByteArray url = CleanAddress(item->URL);
-        const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
-        if (urlIndex_.Find(url, addressOf) >= 0)
+        if (FindLocked(url) >= 0)
             return nullptr;
         // Kept for the whole run: without the spare room the address was built with.
         url.squeeze();
@@ -463,7 +462,7 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         int referrer = -1;
         if (!item->Referrer.isEmpty()) {
             const QByteArray clean = QueueFile::CleanField(item->Referrer);
-            referrer = urlIndex_.Find(clean, addressOf);
+            referrer = FindLocked(clean);
             if (referrer >= 0 && lines_[std::size_t(referrer)].first != clean)
                 referrer = -1; // the same address in other letter case
         }
@@ -519,15 +518,13 @@ void TaskQueue::ReleaseTakenPages() {
 
 TTKQItem* TaskQueue::FindURL(const QByteArray& url) const {
     Lock lock(mutex_);
-    const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
-    const int n = urlIndex_.Find(url, addressOf);
+    const int n = FindLocked(url);
     return n < 0 ? nullptr : &items_[std::size_t(n)];
 }
 
 bool TaskQueue::HasURL(const QByteArray& url) const {
     Lock lock(mutex_);
-    const auto addressOf = [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; };
-    return urlIndex_.Find(url, addressOf) >= 0;
+    return FindLocked(url) >= 0;
 }
 
 int TaskQueue::Count() const {
@@ -556,7 +553,12 @@ QByteArray TaskQueue::DataLine(int number) const {
     const std::size_t n = std::size_t(number);
     const int referrer = referrerOf_[n];
     return referrer < 0 ? lines_[n].second
-                        : QueueFile::WithReferrer(lines_[n].second, lines_[std::size_t(referrer)].first);
+                        : QueueFile::WithField(lines_[n].second, QueueFile::colReferrer,
+                                               lines_[std::size_t(referrer)].first);
+}
+
+int TaskQueue::FindLocked(const QByteArray& url) const {
+    return urlIndex_.Find(url, [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; });
 }
 
 QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {

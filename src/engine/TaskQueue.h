@@ -151,6 +151,8 @@ private:
     // With `referrerApart`, the referrer column is left empty: referrerOf_ names it.
     QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored,
                              bool referrerApart = false) const;
+    // The number of the item whose address is `url`, ignoring case, or -1. Caller holds the lock.
+    int FindLocked(const QByteArray& url) const;
     // Item n's referrer, from its data line or from referrerOf_. Caller holds the lock.
     QByteArray ReferrerLocked(std::size_t n) const;
     QString InternFileType(QByteArrayView name);

@@ -1,5 +1,6 @@
 #include "engine/UrlIndex.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -62,22 +63,28 @@ std::size_t UrlIndex::Start(std::uint32_t hash) const {
     return std::size_t(h) & (slots_.size() - 1);
 }
 
+UrlIndex::Slot& UrlIndex::FreeSlotFor(std::uint32_t hash) {
+    std::size_t i = Start(hash);
+    while (slots_[i].number >= 0)
+        i = (i + 1) & (slots_.size() - 1);
+    return slots_[i];
+}
+
 void UrlIndex::Rehash(std::size_t capacity) {
     std::vector<Slot> old(capacity);
     old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (slot.number < 0)
-            continue;
-        std::size_t i = Start(slot.hash);
-        while (slots_[i].number >= 0)
-            i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = slot;
-    }
+    for (const Slot& slot : old)
+        if (slot.number >= 0)
+            FreeSlotFor(slot.hash) = slot;
+}
+
+bool UrlIndex::Holds(std::size_t count) const {
+    // At most seven slots in ten taken, so that a probe meets a free slot soon.
+    return count * 10 <= slots_.size() * 7;
 }
 
 void UrlIndex::Reserve(std::size_t count) {
-    // At most seven slots in ten taken, so that a probe meets a free slot soon.
-    std::size_t capacity = 16;
+    std::size_t capacity = std::max<std::size_t>(slots_.size(), 16);
     while (capacity * 7 < count * 10)
         capacity *= 2;
     if (capacity > slots_.size())
@@ -85,12 +92,10 @@ void UrlIndex::Reserve(std::size_t count) {
 }
 
 void UrlIndex::Insert(const QByteArray& url, int number) {
-    Reserve(size_ + 1);
+    if (!Holds(size_ + 1))
+        Rehash(std::max<std::size_t>(slots_.size() * 2, 16));
     const std::uint32_t hash = Short(Hash(url));
-    std::size_t i = Start(hash);
-    while (slots_[i].number >= 0)
-        i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = {hash, number};
+    FreeSlotFor(hash) = {hash, number};
     ++size_;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/UnnamedFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -67,20 +69,13 @@ bool UnnamedFile::Open(const QString& folder, QString* error) {
 bool UnnamedFile::Write(const char* data, qint64 size) {
     if (fd_ < 0 || failed_)
         return false;
-    while (size > 0) {
-        // Written at the position kept here: a seek costs nothing until something is written.
-        const ssize_t n = ::pwrite(fd_, data, std::size_t(size), off_t(position_));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        data += n;
-        size -= n;
-        position_ += n;
-        size_ = std::max(size_, position_);
+    // Written at the position kept here: a seek costs nothing until something is written.
+    if (!WriteAllAt(fd_, data, size, position_)) {
+        failed_ = true;
+        return false;
     }
+    position_ += size;
+    size_ = std::max(size_, position_);
     return true;
 }
 
