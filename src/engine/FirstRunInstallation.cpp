@@ -2,6 +2,7 @@
 
 #include "engine/RegistryKeys.h"
 #include "engine/TTKApp.h"
+#include "platform/FolderListing.h"
 #include "platform/RegistryValues.h"
 
 #include <QDir>
@@ -63,11 +64,11 @@ void FirstRunInstallation::MoveOldLayoutTasks(TTKApp& app) {
     const QDir tasks(app.TasksFolder);
     const QString general = app.TasksFolder + "General/";
     QDir().mkpath(general);
-    for (const char* pattern : {"*.tkt", "*.dwn"}) {
-        for (const QFileInfo& fi : tasks.entryInfoList({pattern}, QDir::Files)) {
-            const QString target = general + fi.fileName();
+    for (const char16_t* suffix : {u".tkt", u".dwn"}) {
+        for (const QString& name : NamesEndingWith(tasks, suffix, QDir::Files)) {
+            const QString target = general + name;
             if (!QFileInfo::exists(target))
-                QFile::rename(fi.absoluteFilePath(), target);
+                QFile::rename(tasks.filePath(name), target);
         }
     }
 }

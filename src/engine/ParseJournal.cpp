@@ -3,6 +3,7 @@
 #include "engine/TTKTask.h"
 #include "pages/PageFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderListing.h"
 #include "platform/SafeFile.h"
 #include "platform/UnnamedFile.h"
 
@@ -87,9 +88,12 @@ bool ParseJournal::MayHoldEntryFor(const QByteArray& url) const {
         return true;
     if (!entries_->scanned) {
         entries_->scanned = true;
-        const QStringList names = QDir(folder_).entryList({QStringLiteral("*-*.htm")}, QDir::Files);
-        for (const QString& name : names)
-            entries_->leftovers.insert(name.left(name.indexOf('-')));
+        const QStringList names = NamesEndingWith(QDir(folder_), u".htm", QDir::Files);
+        for (const QString& name : names) {
+            const qsizetype dash = name.indexOf('-');
+            if (dash >= 0)
+                entries_->leftovers.insert(name.left(dash));
+        }
     }
     return !entries_->leftovers.isEmpty() &&
            entries_->leftovers.contains(QString::fromLatin1(Digest(url.toLower())));

@@ -1,6 +1,7 @@
 #include "engine/TTKProfile.h"
 
 #include "platform/CommaText.h"
+#include "platform/FolderListing.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -71,9 +72,9 @@ QStringList TTKProfile::ListNamed(const QString& profilesFolder) {
     const QDir dir(profilesFolder);
     // Only names whose file NamedPath finds: on a case-sensitive file system "X.TKP" is not
     // the file of profile "X".
-    for (const QFileInfo& fi :
-         dir.entryInfoList({"*.tkp"}, QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase))
-        names.append(fi.completeBaseName());
+    for (const QString& name :
+         NamesEndingWith(dir, u".tkp", QDir::Files, QDir::Name | QDir::IgnoreCase, Qt::CaseSensitive))
+        names.append(QFileInfo(name).completeBaseName());
     return names;
 }
 

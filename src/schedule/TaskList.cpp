@@ -6,6 +6,7 @@
 #include "pages/LocalLocation.h"
 #include "pages/Windows1252.h"
 #include "platform/Clock.h"
+#include "platform/FolderListing.h"
 #include "platform/MessageSink.h"
 #include "schedule/ScheduleModel.h"
 #include "schedule/TaskSchedule.h"
@@ -243,9 +244,8 @@ void TaskList::ListCategoryTasks() {
     rows_.clear();
     const QString folder = CategoryFolder();
     const QStringList names =
-        folder.isEmpty()
-            ? QStringList()
-            : QDir(folder).entryList({QStringLiteral("*.tkt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        folder.isEmpty() ? QStringList()
+                         : NamesEndingWith(QDir(folder), u".tkt", QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
         TTKTask* task = Obtain(folder + name);
         const bool running = runControl_ && runControl_->RunningTask() == task;
