@@ -6,7 +6,12 @@
 
 namespace QueueFile {
 
-QByteArray Field(const QByteArray& dataLine, int column) {
+LinePair::LinePair(QByteArrayView address, QByteArrayView data) {
+    text_.reserve(address.size() + 1 + data.size());
+    text_.append(address).append('\n').append(data);
+}
+
+QByteArray Field(QByteArrayView dataLine, int column) {
     qsizetype start = 0;
     for (int c = 0; c < column; ++c) {
         const qsizetype sep = dataLine.indexOf(kSeparator, start);
@@ -17,11 +22,11 @@ QByteArray Field(const QByteArray& dataLine, int column) {
     qsizetype end = dataLine.indexOf(kSeparator, start);
     if (end < 0)
         end = dataLine.size();
-    return dataLine.mid(start, end - start);
+    return dataLine.sliced(start, end - start).toByteArray();
 }
 
-QByteArray WithField(const QByteArray& dataLine, int column, const QByteArray& text) {
-    QByteArray line = dataLine;
+QByteArray WithField(QByteArrayView dataLine, int column, QByteArrayView text) {
+    QByteArray line = dataLine.toByteArray();
     qsizetype start = 0;
     for (int c = 0; c < column; ++c) {
         const qsizetype sep = line.indexOf(kSeparator, start);
@@ -65,7 +70,7 @@ QByteArray CleanResult(const QByteArray& text) {
     return from == 0 && to == clean.size() ? clean : clean.mid(from, to - from);
 }
 
-void SplitFields(const QByteArray& dataLine, FieldViews& fields) {
+void SplitFields(QByteArrayView dataLine, FieldViews& fields) {
     const char* data = dataLine.constData();
     const qsizetype size = dataLine.size();
     qsizetype start = 0;
@@ -160,7 +165,7 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
         }
         if (!CheckDataLine(text, lineNumber, error))
             return false;
-        lines.emplace_back(std::move(url), std::move(text));
+        lines.emplace_back(url, text);
         url = QByteArray();
         haveUrl = false;
     }
@@ -172,17 +177,19 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
     return true;
 }
 
-bool Write(QIODevice& out, const Lines& lines,
-           const std::function<const QByteArray*(std::size_t n)>& referrerOf) {
+bool Write(QIODevice& out, const Lines& lines, const std::function<QByteArrayView(std::size_t n)>& referrerOf) {
     constexpr qsizetype kBlock = 256 * 1024;
     QByteArray block;
     block.reserve(kBlock + 1024);
     std::size_t n = 0;
-    for (const auto& [url, data] : lines) {
-        block.append(url);
+    for (const LinePair& pair : lines) {
+        block.append(pair.Address());
         block.append("\r\n", 2);
-        const QByteArray* referrer = referrerOf ? referrerOf(n) : nullptr;
-        block.append(referrer ? WithField(data, colReferrer, *referrer) : data);
+        const QByteArrayView referrer = referrerOf ? referrerOf(n) : QByteArrayView();
+        if (referrer.isNull())
+            block.append(pair.Data());
+        else
+            block.append(WithField(pair.Data(), colReferrer, referrer));
         block.append("\r\n", 2);
         ++n;
         if (block.size() >= kBlock) {

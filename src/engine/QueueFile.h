@@ -38,13 +38,13 @@ enum Column : int {
 
 // Field `column` of a data line: the text between the column-th and the next separator (field 0
 // is the text before the first). A missing field is empty.
-QByteArray Field(const QByteArray& dataLine, int column);
+QByteArray Field(QByteArrayView dataLine, int column);
 using FieldViews = std::array<QByteArrayView, kFieldCount>;
 // All fields of a data line at once, as views into it (missing fields are empty).
-void SplitFields(const QByteArray& dataLine, FieldViews& fields);
+void SplitFields(QByteArrayView dataLine, FieldViews& fields);
 
 // The data line with field `column` replaced (missing fields before it are added empty).
-QByteArray WithField(const QByteArray& dataLine, int column, const QByteArray& text);
+QByteArray WithField(QByteArrayView dataLine, int column, QByteArrayView text);
 
 // A text without the bytes that would break the file's structure: CR, LF and the separator.
 QByteArray CleanField(const QByteArray& text);
@@ -56,8 +56,30 @@ bool ParseInteger(QByteArrayView text, qint64& value);
 // The file's message for a column that is not a number.
 QString NotAnInteger(QByteArrayView text);
 
+// An item's address line and data line, held in one block (address, LF, data line): a queue
+// holds tens of thousands of them for a whole run, and one block costs half of two.
+class LinePair {
+public:
+    LinePair() = default;
+    LinePair(QByteArrayView address, QByteArrayView data);
+    QByteArrayView Address() const { return QByteArrayView(text_.constData(), addressSize()); }
+    QByteArrayView Data() const {
+        const qsizetype start = addressSize() + 1;
+        return start >= text_.size() ? QByteArrayView("") : QByteArrayView(text_).sliced(start);
+    }
+    void SetData(QByteArrayView data) { *this = LinePair(Address(), data); }
+
+private:
+    // An address line never holds an LF: the file's lines are split at them.
+    qsizetype addressSize() const {
+        const qsizetype lf = text_.indexOf('\n');
+        return lf < 0 ? text_.size() : lf;
+    }
+    QByteArray text_;
+};
+
 // A deque: a queue of many items grows without ever holding its lines twice.
-using Lines = std::deque<std::pair<QByteArray, QByteArray>>; // (address line, data line)
+using Lines = std::deque<LinePair>;
 
 struct ParseError {
     int line = 0; // 1-based
@@ -72,8 +94,8 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error);
 
 // Writes the file's bytes for the given line pairs to `out`, a block at a time (a large queue is
 // never held twice in memory). False when a write failed. For lines whose referrer column is
-// held apart, `referrerOf(n)` gives the referrer of line pair n, else null.
+// held apart, `referrerOf(n)` gives the referrer of line pair n, else a null view.
 bool Write(QIODevice& out, const Lines& lines,
-           const std::function<const QByteArray*(std::size_t n)>& referrerOf = nullptr);
+           const std::function<QByteArrayView(std::size_t n)>& referrerOf = nullptr);
 
 } // namespace QueueFile

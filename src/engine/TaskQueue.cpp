@@ -51,8 +51,8 @@ void TaskQueue::LoadDetails(TTKQItem* item) const {
         const int n = NumberOfLocked(item);
         if (n < 0)
             return;
-        url = lines_[std::size_t(n)].first;
-        data = lines_[std::size_t(n)].second;
+        url = lines_[std::size_t(n)].Address().toByteArray();
+        data = lines_[std::size_t(n)].Data().toByteArray();
         referrer = ReferrerLocked(std::size_t(n));
     }
     using namespace QueueFile;
@@ -69,8 +69,8 @@ bool TaskQueue::ReadPageFacts(const TTKQItem* item, PageFacts& facts) const {
     const int n = NumberOfLocked(item);
     if (n < 0)
         return false;
-    facts.URL = lines_[std::size_t(n)].first;
-    facts.IsFrame = QueueFile::Field(lines_[std::size_t(n)].second, QueueFile::colIsFrame) == "Y";
+    facts.URL = lines_[std::size_t(n)].Address().toByteArray();
+    facts.IsFrame = QueueFile::Field(lines_[std::size_t(n)].Data(), QueueFile::colIsFrame) == "Y";
     facts.Level = item->Level;
     facts.Mark = item->Mark;
     return true;
@@ -88,7 +88,7 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
     item->Title = QByteArray();
 }
 
-QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, const QByteArray& stored,
+QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, QByteArrayView stored,
                                     bool referrerApart) const {
     using namespace QueueFile;
     auto text = [&](const QByteArray& value, int column) {
@@ -131,13 +131,13 @@ bool TaskQueue::StoreItem(TTKQItem* item) {
     const int n = NumberOfLocked(item);
     if (n < 0)
         return false;
-    QByteArray& data = lines_[std::size_t(n)].second;
+    QueueFile::LinePair& pair = lines_[std::size_t(n)];
     int& referrer = referrerOf_[std::size_t(n)];
     // A referrer given in memory that is no longer the queued address it was goes into the line.
     if (referrer >= 0 && !item->Referrer.isEmpty() &&
-        QueueFile::CleanField(item->Referrer) != lines_[std::size_t(referrer)].first)
+        QueueFile::CleanField(item->Referrer) != lines_[std::size_t(referrer)].Address())
         referrer = -1;
-    data = BuildDataLine(*item, data, referrer >= 0);
+    pair.SetData(BuildDataLine(*item, pair.Data(), referrer >= 0));
     ReindexLocked(n); // the mark may have changed
     dirty_ = true;
     return true;
@@ -167,7 +167,7 @@ void TaskQueue::SetState(TTKQItem* item, int state) {
                 Lock lock(mutex_);
                 const int n = NumberOfLocked(item);
                 if (n >= 0)
-                    result = QueueFile::Field(lines_[std::size_t(n)].second, QueueFile::colResult);
+                    result = QueueFile::Field(lines_[std::size_t(n)].Data(), QueueFile::colResult);
             }
             task_.TotalBytes -=
                 TTKQItem::IsIncomplete(result) ? TTKQItem::IncompleteBytes(result) : item->Size;
@@ -192,9 +192,9 @@ void TaskQueue::ClearResult(TTKQItem* item) {
     const int n = NumberOfLocked(item);
     if (n < 0)
         return;
-    QByteArray& data = lines_[std::size_t(n)].second;
-    if (!QueueFile::Field(data, QueueFile::colResult).isEmpty()) {
-        data = QueueFile::WithField(data, QueueFile::colResult, QByteArray());
+    QueueFile::LinePair& pair = lines_[std::size_t(n)];
+    if (!QueueFile::Field(pair.Data(), QueueFile::colResult).isEmpty()) {
+        pair.SetData(QueueFile::WithField(pair.Data(), QueueFile::colResult, QByteArrayView()));
         dirty_ = true;
     }
 }
@@ -278,7 +278,7 @@ bool TaskQueue::LoadQueueFile() {
     urlIndex_.Clear();
     urlIndex_.Reserve(lines_.size());
     for (std::size_t n = 0; n < lines_.size(); ++n)
-        urlIndex_.Insert(lines_[n].first, int(n));
+        urlIndex_.Insert(lines_[n].Address(), int(n));
     pages_.Reserve(qint64(lines_.size()));
     resources_.Reserve(qint64(lines_.size()));
     saved_.Reserve(qint64(lines_.size()));
@@ -335,9 +335,9 @@ bool TaskQueue::OpenQueue() {
                 if (items_[std::size_t(n)].Task)
                     continue; // already open
                 using namespace QueueFile;
-                QByteArray& data = lines_[std::size_t(n)].second;
+                QueueFile::LinePair& pair = lines_[std::size_t(n)];
                 FieldViews fields;
-                SplitFields(data, fields);
+                SplitFields(pair.Data(), fields);
                 auto number = [&](int column, qint64 empty) {
                     const QByteArrayView text = fields[std::size_t(column)];
                     qint64 value = empty;
@@ -356,7 +356,7 @@ bool TaskQueue::OpenQueue() {
                 if (item->State == qsDownloading || item->State == qsUpdating) {
                     // Cut off when the program ended: waiting again, on disk as well.
                     item->State = qsNone;
-                    data = WithField(data, colState, "0");
+                    pair.SetData(WithField(pair.Data(), colState, "0"));
                     dirty_ = true;
                 }
                 made.push_back(item);
@@ -391,9 +391,9 @@ bool TaskQueue::SaveQueue() {
     if (!WriteFileAtomically(
             path,
             [this](QIODevice& out) {
-                return QueueFile::Write(out, lines_, [this](std::size_t n) -> const QByteArray* {
+                return QueueFile::Write(out, lines_, [this](std::size_t n) {
                     const int referrer = referrerOf_[n];
-                    return referrer < 0 ? nullptr : &lines_[std::size_t(referrer)].first;
+                    return referrer < 0 ? QByteArrayView() : lines_[std::size_t(referrer)].Address();
                 });
             },
             &error)) {
@@ -463,13 +463,13 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         if (!item->Referrer.isEmpty()) {
             const QByteArray clean = QueueFile::CleanField(item->Referrer);
             referrer = FindLocked(clean);
-            if (referrer >= 0 && lines_[std::size_t(referrer)].first != clean)
+            if (referrer >= 0 && lines_[std::size_t(referrer)].Address() != clean)
                 referrer = -1; // the same address in other letter case
         }
         lines_.emplace_back(url, BuildDataLine(*item, QByteArray(), referrer >= 0));
         referrerOf_.push_back(referrer);
         added = &items_.emplace_back(std::move(*item));
-        urlIndex_.Insert(lines_.back().first, n);
+        urlIndex_.Insert(lines_.back().Address(), n);
         ReindexLocked(n);
         dirty_ = true;
     }
@@ -542,8 +542,9 @@ TTKQItem* TaskQueue::Item(int number) const {
 
 QByteArray TaskQueue::AddressLine(int number) const {
     Lock lock(mutex_);
-    return number >= 0 && std::size_t(number) < lines_.size() ? lines_[std::size_t(number)].first
-                                                              : QByteArray();
+    return number >= 0 && std::size_t(number) < lines_.size()
+               ? lines_[std::size_t(number)].Address().toByteArray()
+               : QByteArray();
 }
 
 QByteArray TaskQueue::DataLine(int number) const {
@@ -552,19 +553,19 @@ QByteArray TaskQueue::DataLine(int number) const {
         return QByteArray();
     const std::size_t n = std::size_t(number);
     const int referrer = referrerOf_[n];
-    return referrer < 0 ? lines_[n].second
-                        : QueueFile::WithField(lines_[n].second, QueueFile::colReferrer,
-                                               lines_[std::size_t(referrer)].first);
+    return referrer < 0 ? lines_[n].Data().toByteArray()
+                        : QueueFile::WithField(lines_[n].Data(), QueueFile::colReferrer,
+                                               lines_[std::size_t(referrer)].Address());
 }
 
 int TaskQueue::FindLocked(const QByteArray& url) const {
-    return urlIndex_.Find(url, [this](int n) -> const QByteArray& { return lines_[std::size_t(n)].first; });
+    return urlIndex_.Find(url, [this](int n) { return lines_[std::size_t(n)].Address(); });
 }
 
 QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {
     const int referrer = referrerOf_[n];
-    return referrer < 0 ? QueueFile::Field(lines_[n].second, QueueFile::colReferrer)
-                        : lines_[std::size_t(referrer)].first;
+    return referrer < 0 ? QueueFile::Field(lines_[n].Data(), QueueFile::colReferrer)
+                        : lines_[std::size_t(referrer)].Address().toByteArray();
 }
 
 // ---------------------------------------------------------------------------------------------

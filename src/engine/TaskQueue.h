@@ -149,7 +149,7 @@ private:
     // Puts item n into the selection sets its state, mark and group call for. Caller holds the lock.
     void ReindexLocked(int number);
     // With `referrerApart`, the referrer column is left empty: referrerOf_ names it.
-    QByteArray BuildDataLine(const TTKQItem& item, const QByteArray& stored,
+    QByteArray BuildDataLine(const TTKQItem& item, QByteArrayView stored,
                              bool referrerApart = false) const;
     // The number of the item whose address is `url`, ignoring case, or -1. Caller holds the lock.
     int FindLocked(const QByteArray& url) const;

@@ -31,7 +31,7 @@ unsigned char UrlIndex::Fold(unsigned char c) {
     return kFold[c];
 }
 
-std::uint64_t UrlIndex::Hash(const QByteArray& url) {
+std::uint64_t UrlIndex::Hash(QByteArrayView url) {
     // FNV-1a over the folded bytes.
     std::uint64_t h = 14695981039346656037ULL;
     for (char c : url) {
@@ -41,7 +41,7 @@ std::uint64_t UrlIndex::Hash(const QByteArray& url) {
     return h;
 }
 
-bool UrlIndex::EqualIgnoringCase(const QByteArray& a, const QByteArray& b) {
+bool UrlIndex::EqualIgnoringCase(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -91,7 +91,7 @@ void UrlIndex::Reserve(std::size_t count) {
         Rehash(capacity);
 }
 
-void UrlIndex::Insert(const QByteArray& url, int number) {
+void UrlIndex::Insert(QByteArrayView url, int number) {
     if (!Holds(size_ + 1))
         Rehash(std::max<std::size_t>(slots_.size() * 2, 16));
     const std::uint32_t hash = Short(Hash(url));
@@ -99,7 +99,7 @@ void UrlIndex::Insert(const QByteArray& url, int number) {
     ++size_;
 }
 
-int UrlIndex::Find(const QByteArray& url, const AddressOf& addressOf) const {
+int UrlIndex::Find(QByteArrayView url, const AddressOf& addressOf) const {
     if (slots_.empty())
         return -1;
     const std::uint32_t hash = Short(Hash(url));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
@@ -12,17 +13,17 @@
 // compared through `addressOf` when hashes meet.
 class UrlIndex {
 public:
-    using AddressOf = std::function<const QByteArray&(int number)>;
+    using AddressOf = std::function<QByteArrayView(int number)>;
 
     void Clear();
     void Reserve(std::size_t count);
-    void Insert(const QByteArray& url, int number);
+    void Insert(QByteArrayView url, int number);
     // The number of an item whose address equals `url` ignoring case, or -1.
-    int Find(const QByteArray& url, const AddressOf& addressOf) const;
+    int Find(QByteArrayView url, const AddressOf& addressOf) const;
     std::size_t Size() const { return size_; }
 
-    static std::uint64_t Hash(const QByteArray& url);
-    static bool EqualIgnoringCase(const QByteArray& a, const QByteArray& b);
+    static std::uint64_t Hash(QByteArrayView url);
+    static bool EqualIgnoringCase(QByteArrayView a, QByteArrayView b);
     // The lower-case form of a Windows-1252 byte.
     static unsigned char Fold(unsigned char c);
 
