@@ -15,10 +15,6 @@ void* Handle() {
 
 } // namespace
 
-bool ZipLibrary::Available() {
-    return Handle() != nullptr;
-}
-
 void* ZipLibrary::Symbol(const char* name) {
     void* handle = Handle();
     return handle ? ::dlsym(handle, name) : nullptr;

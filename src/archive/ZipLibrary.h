@@ -11,8 +11,6 @@
 // (null, -1, an error code), so that opening an archive reports an error instead of crashing.
 class ZipLibrary {
 public:
-    // Whether the library could be loaded (loading it on the first call).
-    static bool Available();
     // The library's function `name`, or null.
     static void* Symbol(const char* name);
 
