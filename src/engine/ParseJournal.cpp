@@ -21,10 +21,6 @@
 
 namespace {
 
-QByteArray Digest(const QByteArray& text) {
-    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
-}
-
 // Makes `entry` a second name of `file`. False when the file system cannot (another disk, no
 // hard links); an older entry of that name is replaced.
 bool LinkEntry(const QString& file, const QString& entry) {
@@ -74,17 +70,24 @@ ParseJournal::TextDigest ParseJournal::DigestOf(const QByteArray& text) {
     return digest;
 }
 
-QByteArray ParseJournal::NameOf(const QByteArray& url, const TextDigest& text) {
-    return Digest(url.toLower()) + '-' + QByteArray(text.data(), qsizetype(text.size())).toHex() + ".htm";
+ParseJournal::AddressKey ParseJournal::KeyOf(const QByteArray& url) {
+    AddressKey key;
+    key.bytes = DigestOf(url.toLower());
+    return key;
 }
 
-QString ParseJournal::EntryFor(const QByteArray& url, const TextDigest& text) const {
-    return folder_ + QString::fromLatin1(NameOf(url, text));
+QByteArray ParseJournal::NameOf(const AddressKey& key, const TextDigest& text) {
+    return QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toHex() + '-' +
+           QByteArray(text.data(), qsizetype(text.size())).toHex() + ".htm";
 }
 
-bool ParseJournal::MayHoldEntryFor(const QByteArray& url) const {
+QString ParseJournal::EntryFor(const AddressKey& key, const TextDigest& text) const {
+    return folder_ + QString::fromLatin1(NameOf(key, text));
+}
+
+bool ParseJournal::MayHoldEntryFor(const AddressKey& key) const {
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    if (entries_->byURL.contains(url))
+    if (entries_->byURL.contains(key))
         return true;
     if (!entries_->scanned) {
         entries_->scanned = true;
@@ -96,20 +99,24 @@ bool ParseJournal::MayHoldEntryFor(const QByteArray& url) const {
         }
     }
     return !entries_->leftovers.isEmpty() &&
-           entries_->leftovers.contains(QString::fromLatin1(Digest(url.toLower())));
+           entries_->leftovers.contains(
+               QString::fromLatin1(QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toHex()));
 }
 
-QByteArray ParseJournal::TextToParse(const QByteArray& url, const QByteArray& fileText) const {
+QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QByteArray& fileText) const {
+    if (folder_.isEmpty())
+        return fileText;
     // Most pages were never converted before: their file is their download.
-    if (folder_.isEmpty() || !MayHoldEntryFor(url))
+    const AddressKey key = KeyOf(url);
+    if (!MayHoldEntryFor(key))
         return fileText;
     const TextDigest digest = DigestOf(fileText);
     // The entry is the downloaded file itself: read as the page file would be.
-    const std::optional<QByteArray> downloaded = ReadPageFile(EntryFor(url, digest));
+    const std::optional<QByteArray> downloaded = ReadPageFile(EntryFor(key, digest));
     if (!downloaded)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, digest);
+    entries_->byURL.insert(key, {digest, page});
     return *downloaded;
 }
 
@@ -158,20 +165,21 @@ bool ParseJournal::SwapIn(const QString& entry, const QString& previous, const Q
     return true;
 }
 
-ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString& pageFile,
+ParseJournal::Result ParseJournal::Convert(const QByteArray& url, int page, const QString& pageFile,
                                            const QByteArray& downloaded, const QByteArray& converted,
                                            QString* error) const {
     if (folder_.isEmpty())
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     // Named after the converted text as it will read back from its file.
     const TextDigest digest = DigestOf(PageTextOf(converted));
-    const QString entry = EntryFor(url, digest);
+    const AddressKey key = KeyOf(url);
+    const QString entry = EntryFor(key, digest);
     QString previous;
     {
         std::lock_guard<std::mutex> lock(entries_->mutex);
-        const auto known = entries_->byURL.constFind(url);
+        const auto known = entries_->byURL.constFind(key);
         if (known != entries_->byURL.cend())
-            previous = EntryFor(url, *known);
+            previous = EntryFor(key, known->text);
     }
     if (!SwapIn(entry, previous, pageFile, converted)) {
         // Another file system (or one without these operations): the download is linked or
@@ -190,16 +198,16 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, const QString&
         }
         {
             std::lock_guard<std::mutex> lock(entries_->mutex);
-            entries_->byURL.insert(url, digest);
+            entries_->byURL.insert(key, {digest, page});
         }
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     }
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(url, digest);
+    entries_->byURL.insert(key, {digest, page});
     return Result::Written;
 }
 
-void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& recorded) const {
+void ParseJournal::Confirm(const std::function<bool(int page)>& recorded) const {
     if (folder_.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(entries_->mutex);
@@ -207,12 +215,12 @@ void ParseJournal::Confirm(const std::function<bool(const QByteArray& url)>& rec
     const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool removed = false;
     for (auto it = entries_->byURL.begin(); it != entries_->byURL.end();) {
-        if (!recorded(it.key())) {
+        if (!recorded(it.value().page)) {
             ++it;
             continue;
         }
         if (dir >= 0)
-            ::unlinkat(dir, NameOf(it.key(), it.value()).constData(), 0);
+            ::unlinkat(dir, NameOf(it.key(), it.value().text).constData(), 0);
         it = entries_->byURL.erase(it);
         removed = true;
     }

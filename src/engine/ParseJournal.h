@@ -33,9 +33,12 @@ public:
     static ParseJournal Of(const TTKTask& task);
     const QString& folder() const { return folder_; }
 
+    // A page is named by its address and by a number of the caller's (the queue's item number),
+    // which is what Confirm asks about: the journal keeps no copy of the address.
+    //
     // The text to parse for a page whose file holds `fileText` (as ReadPageFile gives it): the
     // downloaded text when the file is this journal's converted output, else `fileText`.
-    QByteArray TextToParse(const QByteArray& url, const QByteArray& fileText) const;
+    QByteArray TextToParse(const QByteArray& url, int page, const QByteArray& fileText) const;
     // What Convert did.
     enum class Result { Written, NotKept, NotWritten };
     // Replaces `pageFile` with `converted`, keeping the text the conversion was made from
@@ -46,30 +49,43 @@ public:
     // Where the journal and the page share a file system, nothing is copied and no temporary
     // name appears beside the page: the conversion is written under the journal entry's name and
     // the two names are swapped, which leaves the downloaded file as the entry.
-    Result Convert(const QByteArray& url, const QString& pageFile, const QByteArray& downloaded,
+    Result Convert(const QByteArray& url, int page, const QString& pageFile, const QByteArray& downloaded,
                    const QByteArray& converted, QString* error = nullptr) const;
-    // Lets go of the pages the queue file now records: `recorded` tells, by address.
-    void Confirm(const std::function<bool(const QByteArray& url)>& recorded) const;
+    // Lets go of the pages the queue file now records: `recorded` tells, by page number.
+    void Confirm(const std::function<bool(int page)>& recorded) const;
     // Forgets every page (a run from the start, or a run that completed).
     void Clear() const;
 
 private:
     // The digest of the text an entry was made for: with the page's address, it names the entry.
     using TextDigest = std::array<char, 20>;
+    // The digest of a page's address in lower case: the first half of its entry's name.
+    struct AddressKey {
+        std::array<char, 20> bytes;
+        bool operator==(const AddressKey&) const = default;
+        friend size_t qHash(const AddressKey& key, size_t seed) {
+            return qHashBits(key.bytes.data(), key.bytes.size(), seed);
+        }
+    };
+    struct Entry {
+        TextDigest text;
+        int page = -1;
+    };
     struct Entries {
         std::mutex mutex;
-        QHash<QByteArray, TextDigest> byURL; // the entries made or found in this run
+        QHash<AddressKey, Entry> byURL; // the entries made or found in this run
         // The address hashes of the entries that were in the folder when this run first asked,
         // left by a run that was stopped: only their pages need a look into the folder.
         bool scanned = false;
         QSet<QString> leftovers;
     };
     // Whether the journal may hold an entry for `url`; lists the folder once.
-    bool MayHoldEntryFor(const QByteArray& url) const;
+    bool MayHoldEntryFor(const AddressKey& key) const;
     static TextDigest DigestOf(const QByteArray& text);
+    static AddressKey KeyOf(const QByteArray& url);
     // An entry's file name within the folder.
-    static QByteArray NameOf(const QByteArray& url, const TextDigest& text);
-    QString EntryFor(const QByteArray& url, const TextDigest& text) const;
+    static QByteArray NameOf(const AddressKey& key, const TextDigest& text);
+    QString EntryFor(const AddressKey& key, const TextDigest& text) const;
     bool SwapIn(const QString& entry, const QString& previous, const QString& pageFile,
                 const QByteArray& converted) const;
 

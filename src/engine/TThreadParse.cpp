@@ -59,8 +59,8 @@ void TThreadParse::Start(TTKTask* task) {
     // Once the queue file records a page as parsed, its downloaded text is no longer needed.
     TaskQueue* queue = &task->Queue;
     queue->AfterSave = [journal = journal_, queue] {
-        journal.Confirm([queue](const QByteArray& url) {
-            const TTKQItem* item = queue->FindURL(url);
+        journal.Confirm([queue](int page) {
+            const TTKQItem* item = queue->Item(page);
             return !item || item->State != qsSaved;
         });
     };
@@ -210,7 +210,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         HandOverFinished();
     // A page converted before the program was stopped, but not yet recorded as parsed, is
     // converted again from its downloaded text.
-    const QByteArray downloaded = journal_.TextToParse(job.page.URL, *text);
+    const QByteArray downloaded = journal_.TextToParse(job.page.URL, item->Number(), *text);
 
     PassCounts shown{-1, -1};
     auto outcome = std::make_shared<PageOutcome>();
@@ -251,7 +251,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         InsertBanner(result.Text);
 
     Status(task, "Saving Changes: " + job.localFile);
-    switch (journal_.Convert(job.page.URL, job.localFile, downloaded, result.Text, &error)) {
+    switch (journal_.Convert(job.page.URL, item->Number(), job.localFile, downloaded, result.Text, &error)) {
     case ParseJournal::Result::Written:
         break;
     case ParseJournal::Result::NotKept:

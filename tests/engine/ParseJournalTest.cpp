@@ -12,6 +12,8 @@
 namespace {
 
 const QByteArray kURL = "http://site.test/page.htm";
+// The page's number in its queue, by which the journal is told what the queue file records.
+constexpr int kPage = 7;
 const QByteArray kDownloaded = "<a href=\"http://site.test/a.htm\">a</a>\r\n";
 const QByteArray kConverted = "<a href=\"a.htm\">a</a>\r\n<!-- banner -->\r\n";
 const QByteArray kConvertedOtherwise = "<a href=\"a.htm\">a</a>\r\n<!-- another banner -->\r\n";
@@ -34,7 +36,7 @@ protected:
     ParseJournal Restarted() const { return ParseJournal(folder); }
     // The text the worker would convert, and the conversion written with it.
     QByteArray ToParse(const ParseJournal& journal) const {
-        return journal.TextToParse(kURL, PageTextOf(Read(page)));
+        return journal.TextToParse(kURL, kPage, PageTextOf(Read(page)));
     }
     QStringList Entries() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
     // Nothing but the page beside the page: no temporary name is ever left there.
@@ -44,7 +46,7 @@ protected:
     // Converts as the worker does: from what the journal gives back for the page's file.
     void Convert(const ParseJournal& journal, const QByteArray& converted) const {
         const QByteArray text = ToParse(journal);
-        ASSERT_EQ(journal.Convert(kURL, page, text, converted), ParseJournal::Result::Written);
+        ASSERT_EQ(journal.Convert(kURL, kPage, page, text, converted), ParseJournal::Result::Written);
     }
 
     QTemporaryDir dir;
@@ -62,9 +64,9 @@ TEST_F(ParseJournalTest, AConversionKeepsTheDownloadUntilTheQueueRecordsIt) {
     // Stopped now, the next start converts the download again, not the conversion.
     EXPECT_EQ(ToParse(Restarted()), kDownloaded);
     // Not recorded yet: kept. Recorded: let go, folder and all.
-    journal.Confirm([](const QByteArray&) { return false; });
+    journal.Confirm([](int) { return false; });
     EXPECT_EQ(Entries().size(), 1);
-    journal.Confirm([](const QByteArray& url) { return url == kURL; });
+    journal.Confirm([](int number) { return number == kPage; });
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(ToParse(Restarted()), kConverted);
 }
@@ -131,8 +133,8 @@ TEST_F(ParseJournalTest, APageFetchedAgainIsParsedFromItsNewDownload) {
 TEST_F(ParseJournalTest, WithoutAJournalThePageIsSimplyRewritten) {
     Write(page, kDownloaded);
     const ParseJournal none;
-    EXPECT_EQ(none.TextToParse(kURL, kDownloaded), kDownloaded);
-    EXPECT_EQ(none.Convert(kURL, page, kDownloaded, kConverted), ParseJournal::Result::Written);
+    EXPECT_EQ(none.TextToParse(kURL, kPage, kDownloaded), kDownloaded);
+    EXPECT_EQ(none.Convert(kURL, kPage, page, kDownloaded, kConverted), ParseJournal::Result::Written);
     EXPECT_EQ(Read(page), kConverted);
 }
 
