@@ -6,9 +6,14 @@
 
 namespace QueueFile {
 
-LinePair::LinePair(QByteArrayView address, QByteArrayView data) {
-    text_.reserve(address.size() + 1 + data.size());
-    text_.append(address).append('\n').append(data);
+LinePair::LinePair(QByteArrayView address, QByteArrayView data)
+    : text_(new char[std::size_t(kHeader + address.size() + data.size())]) {
+    const quint32 lengths[2] = {quint32(address.size()), quint32(data.size())};
+    std::memcpy(text_.get(), lengths, sizeof lengths);
+    if (!address.isEmpty())
+        std::memcpy(text_.get() + kHeader, address.data(), std::size_t(address.size()));
+    if (!data.isEmpty())
+        std::memcpy(text_.get() + kHeader + address.size(), data.data(), std::size_t(data.size()));
 }
 
 QByteArray Field(QByteArrayView dataLine, int column) {
@@ -177,7 +182,8 @@ bool Parse(const QByteArray& bytes, Lines& lines, ParseError& error) {
     return true;
 }
 
-bool Write(QIODevice& out, const Lines& lines, const std::function<QByteArrayView(std::size_t n)>& referrerOf) {
+bool Write(QIODevice& out, const Lines& lines,
+           const std::function<QByteArrayView(std::size_t n)>& referrerOf) {
     constexpr qsizetype kBlock = 256 * 1024;
     QByteArray block;
     block.reserve(kBlock + 1024);

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,26 +58,32 @@ bool ParseInteger(QByteArrayView text, qint64& value);
 // The file's message for a column that is not a number.
 QString NotAnInteger(QByteArrayView text);
 
-// An item's address line and data line, held in one block (address, LF, data line): a queue
-// holds tens of thousands of them for a whole run, and one block costs half of two.
+// An item's address line and data line, held in one block: their two lengths, then their bytes.
+// A queue holds tens of thousands of them for a whole run; one small block costs half of two
+// byte arrays.
 class LinePair {
 public:
     LinePair() = default;
     LinePair(QByteArrayView address, QByteArrayView data);
-    QByteArrayView Address() const { return QByteArrayView(text_.constData(), addressSize()); }
+    QByteArrayView Address() const {
+        return text_ ? QByteArrayView(text_.get() + kHeader, Length(kAddressAt)) : QByteArrayView("");
+    }
     QByteArrayView Data() const {
-        const qsizetype start = addressSize() + 1;
-        return start >= text_.size() ? QByteArrayView("") : QByteArrayView(text_).sliced(start);
+        return text_ ? QByteArrayView(text_.get() + kHeader + Length(kAddressAt), Length(kDataAt))
+                     : QByteArrayView("");
     }
     void SetData(QByteArrayView data) { *this = LinePair(Address(), data); }
 
 private:
-    // An address line never holds an LF: the file's lines are split at them.
-    qsizetype addressSize() const {
-        const qsizetype lf = text_.indexOf('\n');
-        return lf < 0 ? text_.size() : lf;
+    static constexpr int kAddressAt = 0;
+    static constexpr int kDataAt = 4;
+    static constexpr int kHeader = 8;
+    qsizetype Length(int at) const {
+        quint32 n;
+        std::memcpy(&n, text_.get() + at, sizeof n);
+        return qsizetype(n);
     }
-    QByteArray text_;
+    std::unique_ptr<char[]> text_;
 };
 
 // A deque: a queue of many items grows without ever holding its lines twice.
