@@ -8,7 +8,7 @@ class TTKQItem;
 class QueueView {
 public:
     virtual ~QueueView() = default;
-    // Creates or refreshes the item's row (the view may keep the row in the item's ListItem).
+    // Creates or refreshes the item's row.
     virtual void ShowItem(TTKQItem& item) = 0;
     // Removes every row: the items are about to be freed.
     virtual void Clear() = 0;

@@ -44,8 +44,6 @@ class TTKQItem {
 public:
     TTKTask* Task = nullptr;
     ItemText<QByteArray> URL;
-    // Not stored: the base the item's link was resolved against, held until the item is queued.
-    ItemText<QByteArray> BaseURL;
     ItemText<QByteArray> Referrer;
     ItemText<QByteArray> LastModified;
     ItemText<QString> LocalFile; // not stored: the saved file's full path, held while the item is fetched
@@ -56,7 +54,6 @@ public:
     qint64 Size = 0;
     int Level = 0;
     int Index = -1;           // position of the item's address line in the queue's lines (2n)
-    void* ListItem = nullptr; // the explore view's row; belongs to the view
     quint8 State = qsNone;    // read here; change it with TaskQueue::SetState
     quint8 Mark = qmNone;
 

@@ -226,7 +226,6 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
             auto item = std::make_unique<TTKQItem>();
             item->Task = &task;
             item->URL = link.URL;
-            item->BaseURL = link.BaseURL;
             item->Referrer = link.Referrer;
             item->Title = link.Title;
             item->FileType = link.FileType;

@@ -80,8 +80,6 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
     if (!item)
         return;
     item->URL = QByteArray();
-    // Not stored: once the item is queued, nothing reads it again.
-    item->BaseURL = QByteArray();
     item->Result = QByteArray();
     item->Referrer = QByteArray();
     item->LastModified = QByteArray();
@@ -418,7 +416,7 @@ bool TaskQueue::SaveQueueIfDue() {
 
 void TaskQueue::ClearQueue() {
     EmitStatus(QStringLiteral("Clearing previous task..."), 0, 0);
-    std::deque<TTKQItem> items;
+    ItemStore items;
     QueueFile::Lines lines;
     {
         Lock lock(mutex_);
@@ -581,7 +579,6 @@ void TaskQueue::StartFresh() {
     saveCounter_ = 0;
     auto item = std::make_unique<TTKQItem>();
     item->URL = task_.URL;
-    item->BaseURL = UrlDirectory(task_.URL);
     item->FileType = FileTypeOfURL(task_.App().store(), task_.URL);
     item->State = qsNone;
     if (task_.RunMode == rmMap) {
@@ -606,9 +603,10 @@ template <typename Change> void TaskQueue::ChangeItems(bool (*qualifies)(const T
     std::vector<TTKQItem*> chosen;
     {
         Lock lock(mutex_);
-        for (TTKQItem& item : items_)
+        items_.ForEach([&](TTKQItem& item) {
             if (item.Task && qualifies(item))
                 chosen.push_back(&item);
+        });
     }
     if (chosen.empty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ItemNumberSet.h"
+#include "engine/ItemStore.h"
 #include "engine/QueueFile.h"
 #include "engine/TTKQItem.h"
 #include "engine/UrlIndex.h"
@@ -46,7 +47,7 @@ public:
     // mark). State, mark, file type group, level and size are held by the item at all times and
     // are not read back, so a change made in memory is never undone by a load.
     void LoadDetails(TTKQItem* item) const;
-    // Empties the loaded texts in memory, and the base the item's link had (not stored).
+    // Empties the loaded texts in memory.
     static void ReleaseDetails(TTKQItem* item);
     // Writes the item into its data line; an empty text in memory keeps the stored text.
     bool StoreItem(TTKQItem* item);
@@ -168,9 +169,9 @@ private:
     // data line in memory then leaves out (the file and DataLine have it in full); -1 when the
     // data line holds the referrer itself.
     std::deque<int> referrerOf_;
-    // Parallel to lines_; an item not yet made has no task. Held in place, without an allocation
-    // each: a queue's items never move. Selection hands them out for change, hence mutable.
-    mutable std::deque<TTKQItem> items_;
+    // Parallel to lines_; an item not yet made has no task. A queue's items never move.
+    // Selection hands them out for change, hence mutable.
+    mutable ItemStore items_;
     UrlIndex urlIndex_;
     ItemNumberSet pages_;     // NextPage candidates
     ItemNumberSet resources_; // NextResource candidates

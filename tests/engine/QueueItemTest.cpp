@@ -316,7 +316,6 @@ TEST_F(QueueRunTest, AFreshRunStartsFromTheStartPage) {
     ASSERT_EQ(queue().Count(), 1);
     TTKQItem* start = queue().Item(0);
     EXPECT_EQ(start->FileType, "HTML");
-    EXPECT_TRUE(start->BaseURL.isEmpty()); // the base its link had is not kept once queued
     EXPECT_EQ(start->Mark, qmDownload);
     EXPECT_EQ(start->Level, 0);
     EXPECT_EQ(queue().AddressLine(0), "http://site.test/docs/index.html");
