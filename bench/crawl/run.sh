@@ -60,7 +60,7 @@ measure() {
     saved=$(find "$copy" -type f -not -path "*/hts-cache/*" -not -name "hts-log.txt" | wc -l)
     links=$(python3 "$here/check_links.py" "$copy" "127.0.0.1:$port" 2>> "$copy.links" || true)
     printf '| %s | %s | %ss | %s MB | %s | %s |\n' \
-        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$((rss / 1024))" "$saved" "$links"
+        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$(echo "scale=1; $rss / 1024" | bc)" "$saved" "$links"
 }
 
 have() { command -v "$1" > /dev/null; }
