@@ -85,9 +85,9 @@ QString ParseJournal::EntryFor(const AddressKey& key, const TextDigest& text) co
     return folder_ + QString::fromLatin1(NameOf(key, text));
 }
 
-bool ParseJournal::MayHoldEntryFor(const AddressKey& key) const {
+bool ParseJournal::MayHoldEntryFor(int page, const AddressKey& key) const {
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    if (entries_->byURL.contains(key))
+    if (entries_->byPage.contains(page))
         return true;
     if (!entries_->scanned) {
         entries_->scanned = true;
@@ -108,7 +108,7 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QByt
         return fileText;
     // Most pages were never converted before: their file is their download.
     const AddressKey key = KeyOf(url);
-    if (!MayHoldEntryFor(key))
+    if (!MayHoldEntryFor(page, key))
         return fileText;
     const TextDigest digest = DigestOf(fileText);
     // The entry is the downloaded file itself: read as the page file would be.
@@ -116,7 +116,7 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QByt
     if (!downloaded)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(key, {digest, page});
+    entries_->byPage.insert(page, digest);
     return *downloaded;
 }
 
@@ -177,9 +177,9 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, int page, cons
     QString previous;
     {
         std::lock_guard<std::mutex> lock(entries_->mutex);
-        const auto known = entries_->byURL.constFind(key);
-        if (known != entries_->byURL.cend())
-            previous = EntryFor(key, known->text);
+        const auto known = entries_->byPage.constFind(page);
+        if (known != entries_->byPage.cend())
+            previous = EntryFor(key, *known);
     }
     if (!SwapIn(entry, previous, pageFile, converted)) {
         // Another file system (or one without these operations): the download is linked or
@@ -198,36 +198,37 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, int page, cons
         }
         {
             std::lock_guard<std::mutex> lock(entries_->mutex);
-            entries_->byURL.insert(key, {digest, page});
+            entries_->byPage.insert(page, digest);
         }
         return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
     }
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.insert(key, {digest, page});
+    entries_->byPage.insert(page, digest);
     return Result::Written;
 }
 
-void ParseJournal::Confirm(const std::function<bool(int page)>& recorded) const {
+void ParseJournal::Confirm(const std::function<std::optional<QByteArray>(int page)>& recordedAddress) const {
     if (folder_.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(entries_->mutex);
     // Thousands of entries may go at once: each is removed by its name within the folder.
     const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool removed = false;
-    for (auto it = entries_->byURL.begin(); it != entries_->byURL.end();) {
-        if (!recorded(it.value().page)) {
+    for (auto it = entries_->byPage.begin(); it != entries_->byPage.end();) {
+        const std::optional<QByteArray> address = recordedAddress(it.key());
+        if (!address) {
             ++it;
             continue;
         }
         if (dir >= 0)
-            ::unlinkat(dir, NameOf(it.key(), it.value().text).constData(), 0);
-        it = entries_->byURL.erase(it);
+            ::unlinkat(dir, NameOf(KeyOf(*address), it.value()).constData(), 0);
+        it = entries_->byPage.erase(it);
         removed = true;
     }
     if (dir >= 0)
         ::close(dir);
     // Entries left by a run that was killed stay until a page asks for them or the task ends.
-    if (removed && entries_->byURL.isEmpty())
+    if (removed && entries_->byPage.isEmpty())
         ::rmdir(QFile::encodeName(folder_).constData());
 }
 
@@ -247,5 +248,5 @@ void ParseJournal::Clear() const {
     if (::rmdir(native.constData()) != 0 && errno != ENOENT)
         QDir(folder_).removeRecursively();
     std::lock_guard<std::mutex> lock(entries_->mutex);
-    entries_->byURL.clear();
+    entries_->byPage.clear();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TTKTask;
 
@@ -33,8 +34,8 @@ public:
     static ParseJournal Of(const TTKTask& task);
     const QString& folder() const { return folder_; }
 
-    // A page is named by its address and by a number of the caller's (the queue's item number),
-    // which is what Confirm asks about: the journal keeps no copy of the address.
+    // A page is named by its address and by a number of the caller's (the queue's item number):
+    // the journal keeps the number, and asks for the address again when it lets the page go.
     //
     // The text to parse for a page whose file holds `fileText` (as ReadPageFile gives it): the
     // downloaded text when the file is this journal's converted output, else `fileText`.
@@ -51,8 +52,9 @@ public:
     // the two names are swapped, which leaves the downloaded file as the entry.
     Result Convert(const QByteArray& url, int page, const QString& pageFile, const QByteArray& downloaded,
                    const QByteArray& converted, QString* error = nullptr) const;
-    // Lets go of the pages the queue file now records: `recorded` tells, by page number.
-    void Confirm(const std::function<bool(int page)>& recorded) const;
+    // Lets go of the pages the queue file now records: `recordedAddress(page)` gives the address
+    // of a page it records, and nothing for a page it does not record yet.
+    void Confirm(const std::function<std::optional<QByteArray>(int page)>& recordedAddress) const;
     // Forgets every page (a run from the start, or a run that completed).
     void Clear() const;
 
@@ -67,20 +69,16 @@ private:
             return qHashBits(key.bytes.data(), key.bytes.size(), seed);
         }
     };
-    struct Entry {
-        TextDigest text;
-        int page = -1;
-    };
     struct Entries {
         std::mutex mutex;
-        QHash<AddressKey, Entry> byURL; // the entries made or found in this run
+        QHash<int, TextDigest> byPage; // the entries made or found in this run
         // The address hashes of the entries that were in the folder when this run first asked,
         // left by a run that was stopped: only their pages need a look into the folder.
         bool scanned = false;
         QSet<QString> leftovers;
     };
     // Whether the journal may hold an entry for `url`; lists the folder once.
-    bool MayHoldEntryFor(const AddressKey& key) const;
+    bool MayHoldEntryFor(int page, const AddressKey& key) const;
     static TextDigest DigestOf(const QByteArray& text);
     static AddressKey KeyOf(const QByteArray& url);
     // An entry's file name within the folder.

@@ -59,9 +59,11 @@ void TThreadParse::Start(TTKTask* task) {
     // Once the queue file records a page as parsed, its downloaded text is no longer needed.
     TaskQueue* queue = &task->Queue;
     queue->AfterSave = [journal = journal_, queue] {
-        journal.Confirm([queue](int page) {
+        journal.Confirm([queue](int page) -> std::optional<QByteArray> {
             const TTKQItem* item = queue->Item(page);
-            return !item || item->State != qsSaved;
+            if (item && item->State == qsSaved)
+                return std::nullopt; // still waiting for the page worker's record
+            return queue->AddressLine(page);
         });
     };
     {

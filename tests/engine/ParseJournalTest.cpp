@@ -64,9 +64,9 @@ TEST_F(ParseJournalTest, AConversionKeepsTheDownloadUntilTheQueueRecordsIt) {
     // Stopped now, the next start converts the download again, not the conversion.
     EXPECT_EQ(ToParse(Restarted()), kDownloaded);
     // Not recorded yet: kept. Recorded: let go, folder and all.
-    journal.Confirm([](int) { return false; });
+    journal.Confirm([](int) { return std::optional<QByteArray>(); });
     EXPECT_EQ(Entries().size(), 1);
-    journal.Confirm([](int number) { return number == kPage; });
+    journal.Confirm([](int number) { return number == kPage ? std::optional(kURL) : std::nullopt; });
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(ToParse(Restarted()), kConverted);
 }
