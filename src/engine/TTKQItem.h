@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileTypeName.h"
 #include "engine/ItemText.h"
 
 #include <QByteArray>
@@ -47,14 +48,14 @@ public:
     ItemText<QByteArray> Referrer;
     ItemText<QByteArray> LastModified;
     ItemText<QString> LocalFile; // not stored: the saved file's full path, held while the item is fetched
-    QString FileType;            // file type group; "HTML" makes the item a page
+    FileTypeName FileType;       // file type group; "HTML" makes the item a page
     ItemText<QByteArray> Title;
     ItemText<QByteArray> Result;
     ItemText<QByteArray> IsFrame; // "Y" for a page found as a frame's source
     qint64 Size = 0;
     int Level = 0;
-    int Index = -1;           // position of the item's address line in the queue's lines (2n)
-    quint8 State = qsNone;    // read here; change it with TaskQueue::SetState
+    int Index = -1;        // position of the item's address line in the queue's lines (2n)
+    quint8 State = qsNone; // read here; change it with TaskQueue::SetState
     quint8 Mark = qmNone;
 
     bool IsPage() const { return FileType == QLatin1String("HTML"); }

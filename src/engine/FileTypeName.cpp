@@ -1,0 +1,16 @@
+#include "engine/FileTypeName.h"
+
+#include <deque>
+#include <mutex>
+
+const QString* FileTypeName::Intern(const QString& name) {
+    // Names are never let go: there are only as many as the user's file type groups, and items
+    // of any queue may point at them at any time.
+    static std::mutex mutex;
+    static std::deque<QString> names{QString()};
+    std::lock_guard lock(mutex);
+    for (const QString& known : names)
+        if (known == name)
+            return &known;
+    return &names.emplace_back(name);
+}
