@@ -4,7 +4,6 @@
 #include "engine/QueueView.h"
 #include "engine/TTKApp.h"
 #include "engine/TTKTask.h"
-#include "pages/UrlUtils.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
