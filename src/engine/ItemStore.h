@@ -12,7 +12,6 @@
 class ItemStore {
 public:
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
 
     TTKQItem& operator[](std::size_t n) { return blocks_[n / kBlock][n % kBlock]; }
     const TTKQItem& operator[](std::size_t n) const { return blocks_[n / kBlock][n % kBlock]; }

@@ -71,13 +71,11 @@ ParseJournal::TextDigest ParseJournal::DigestOf(const QByteArray& text) {
 }
 
 ParseJournal::AddressKey ParseJournal::KeyOf(const QByteArray& url) {
-    AddressKey key;
-    key.bytes = DigestOf(url.toLower());
-    return key;
+    return DigestOf(url.toLower());
 }
 
 QByteArray ParseJournal::NameOf(const AddressKey& key, const TextDigest& text) {
-    return QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toHex() + '-' +
+    return QByteArray(key.data(), qsizetype(key.size())).toHex() + '-' +
            QByteArray(text.data(), qsizetype(text.size())).toHex() + ".htm";
 }
 
@@ -98,9 +96,8 @@ bool ParseJournal::MayHoldEntryFor(int page, const AddressKey& key) const {
                 entries_->leftovers.insert(name.left(dash));
         }
     }
-    return !entries_->leftovers.isEmpty() &&
-           entries_->leftovers.contains(
-               QString::fromLatin1(QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toHex()));
+    return !entries_->leftovers.isEmpty() && entries_->leftovers.contains(QString::fromLatin1(
+                                                 QByteArray(key.data(), qsizetype(key.size())).toHex()));
 }
 
 QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QByteArray& fileText) const {

@@ -62,13 +62,7 @@ private:
     // The digest of the text an entry was made for: with the page's address, it names the entry.
     using TextDigest = std::array<char, 20>;
     // The digest of a page's address in lower case: the first half of its entry's name.
-    struct AddressKey {
-        std::array<char, 20> bytes;
-        bool operator==(const AddressKey&) const = default;
-        friend size_t qHash(const AddressKey& key, size_t seed) {
-            return qHashBits(key.bytes.data(), key.bytes.size(), seed);
-        }
-    };
+    using AddressKey = std::array<char, 20>;
     struct Entries {
         std::mutex mutex;
         QHash<int, TextDigest> byPage; // the entries made or found in this run
