@@ -10,7 +10,9 @@ class FileTypeName {
 public:
     FileTypeName() = default;
     FileTypeName(const QString& name) : name_(Intern(name)) {}
-    FileTypeName(const char* name) : name_(Intern(QString::fromLatin1(name))) {}
+    FileTypeName(const char* name) : name_(Intern(QLatin1String(name))) {}
+    // A name as the queue file holds it (Windows-1252 bytes, which are Latin-1 here).
+    explicit FileTypeName(QLatin1String name) : name_(Intern(name)) {}
 
     const QString& get() const { return *name_; }
     operator const QString&() const { return *name_; }
@@ -25,6 +27,7 @@ public:
 private:
     // The one kept copy of `name`.
     static const QString* Intern(const QString& name);
+    static const QString* Intern(QLatin1String name);
     static const QString* Empty() {
         static const QString* const empty = Intern(QString());
         return empty;

@@ -74,16 +74,19 @@ ParseJournal::AddressKey ParseJournal::KeyOf(const QByteArray& url) {
     return DigestOf(url.toLower());
 }
 
+QByteArray ParseJournal::HexOf(const std::array<char, 20>& digest) {
+    return QByteArray(digest.data(), qsizetype(digest.size())).toHex();
+}
+
 QByteArray ParseJournal::NameOf(const AddressKey& key, const TextDigest& text) {
-    return QByteArray(key.data(), qsizetype(key.size())).toHex() + '-' +
-           QByteArray(text.data(), qsizetype(text.size())).toHex() + ".htm";
+    return HexOf(key) + '-' + HexOf(text) + ".htm";
 }
 
 QString ParseJournal::EntryFor(const AddressKey& key, const TextDigest& text) const {
     return folder_ + QString::fromLatin1(NameOf(key, text));
 }
 
-bool ParseJournal::MayHoldEntryFor(int page, const AddressKey& key) const {
+bool ParseJournal::MayHoldEntryFor(int page, const QByteArray& url) const {
     std::lock_guard<std::mutex> lock(entries_->mutex);
     if (entries_->byPage.contains(page))
         return true;
@@ -96,20 +99,19 @@ bool ParseJournal::MayHoldEntryFor(int page, const AddressKey& key) const {
                 entries_->leftovers.insert(name.left(dash));
         }
     }
-    return !entries_->leftovers.isEmpty() && entries_->leftovers.contains(QString::fromLatin1(
-                                                 QByteArray(key.data(), qsizetype(key.size())).toHex()));
+    return !entries_->leftovers.isEmpty() &&
+           entries_->leftovers.contains(QString::fromLatin1(HexOf(KeyOf(url))));
 }
 
 QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QByteArray& fileText) const {
     if (folder_.isEmpty())
         return fileText;
     // Most pages were never converted before: their file is their download.
-    const AddressKey key = KeyOf(url);
-    if (!MayHoldEntryFor(page, key))
+    if (!MayHoldEntryFor(page, url))
         return fileText;
     const TextDigest digest = DigestOf(fileText);
     // The entry is the downloaded file itself: read as the page file would be.
-    const std::optional<QByteArray> downloaded = ReadPageFile(EntryFor(key, digest));
+    const std::optional<QByteArray> downloaded = ReadPageFile(EntryFor(KeyOf(url), digest));
     if (!downloaded)
         return fileText;
     std::lock_guard<std::mutex> lock(entries_->mutex);

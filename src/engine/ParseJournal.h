@@ -71,10 +71,11 @@ private:
         bool scanned = false;
         QSet<QString> leftovers;
     };
-    // Whether the journal may hold an entry for `url`; lists the folder once.
-    bool MayHoldEntryFor(int page, const AddressKey& key) const;
+    // Whether the journal may hold an entry for the page; lists the folder once.
+    bool MayHoldEntryFor(int page, const QByteArray& url) const;
     static TextDigest DigestOf(const QByteArray& text);
     static AddressKey KeyOf(const QByteArray& url);
+    static QByteArray HexOf(const std::array<char, 20>& digest);
     // An entry's file name within the folder.
     static QByteArray NameOf(const AddressKey& key, const TextDigest& text);
     QString EntryFor(const AddressKey& key, const TextDigest& text) const;

@@ -63,14 +63,10 @@ QString NotAnInteger(QByteArrayView text);
 // byte arrays.
 class LinePair {
 public:
-    LinePair() = default;
     LinePair(QByteArrayView address, QByteArrayView data);
-    QByteArrayView Address() const {
-        return text_ ? QByteArrayView(text_.get() + kHeader, Length(kAddressAt)) : QByteArrayView("");
-    }
+    QByteArrayView Address() const { return QByteArrayView(text_.get() + kHeader, Length(kAddressAt)); }
     QByteArrayView Data() const {
-        return text_ ? QByteArrayView(text_.get() + kHeader + Length(kAddressAt), Length(kDataAt))
-                     : QByteArrayView("");
+        return QByteArrayView(text_.get() + kHeader + Length(kAddressAt), Length(kDataAt));
     }
     void SetData(QByteArrayView data) { *this = LinePair(Address(), data); }
 

@@ -85,8 +85,7 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
     item->Title = QByteArray();
 }
 
-QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, QByteArrayView stored,
-                                    bool referrerApart) const {
+QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, QByteArrayView stored, bool referrerApart) const {
     using namespace QueueFile;
     auto text = [&](const QByteArray& value, int column) {
         return value.isEmpty() ? Field(stored, column) : CleanField(value);
@@ -283,15 +282,6 @@ bool TaskQueue::LoadQueueFile() {
     return true;
 }
 
-QString TaskQueue::InternFileType(QByteArrayView name) {
-    // A queue knows a handful of groups: a short list beats hashing here.
-    for (const auto& [bytes, text] : fileTypes_)
-        if (bytes == name)
-            return text;
-    fileTypes_.emplace_back(name.toByteArray(), QString::fromLatin1(name));
-    return fileTypes_.back().second;
-}
-
 bool TaskQueue::OpenQueue() {
     if (opening_)
         return false;
@@ -346,7 +336,8 @@ bool TaskQueue::OpenQueue() {
                 item->Task = &task_;
                 item->Index = 2 * n;
                 item->State = quint8(number(colState, 0));
-                item->FileType = InternFileType(fields[colFileType]);
+                const QByteArrayView type = fields[colFileType];
+                item->FileType = FileTypeName(QLatin1String(type.data(), type.size()));
                 item->Mark = quint8(number(colMark, qmDownload));
                 item->Level = int(number(colLevel, 0));
                 item->Size = number(colSize, 0);
@@ -428,7 +419,6 @@ void TaskQueue::ClearQueue() {
         saved_.Clear();
         taken_.Clear();
         archive_.clear();
-        fileTypes_.clear();
         dirty_ = false;
         loadFailed_ = false;
         ++generation_;
@@ -444,15 +434,12 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
     TTKQItem* added = nullptr;
     {
         Lock lock(mutex_);
-        QByteArray url = CleanAddress(item->URL);
+        const QByteArray url = CleanAddress(item->URL);
         if (FindLocked(url) >= 0)
             return nullptr;
-        // Kept for the whole run: without the spare room the address was built with.
-        url.squeeze();
         const int n = int(items_.size());
         item->Task = &task_;
         item->Index = 2 * n;
-        item->FileType = InternFileType(item->FileType.toLatin1());
         (item->IsPage() ? task_.TotalPages : task_.TotalResources) += 1;
         // The referrer is nearly always the queued page the link was found on: its address is
         // then not held a second time.

@@ -150,13 +150,11 @@ private:
     // Puts item n into the selection sets its state, mark and group call for. Caller holds the lock.
     void ReindexLocked(int number);
     // With `referrerApart`, the referrer column is left empty: referrerOf_ names it.
-    QByteArray BuildDataLine(const TTKQItem& item, QByteArrayView stored,
-                             bool referrerApart = false) const;
+    QByteArray BuildDataLine(const TTKQItem& item, QByteArrayView stored, bool referrerApart = false) const;
     // The number of the item whose address is `url`, ignoring case, or -1. Caller holds the lock.
     int FindLocked(const QByteArray& url) const;
     // Item n's referrer, from its data line or from referrerOf_. Caller holds the lock.
     QByteArray ReferrerLocked(std::size_t n) const;
-    QString InternFileType(QByteArrayView name);
     void EmitStatus(const QString& text, int position, int maximum);
     void Report(const QString& error);
     // Item state changes of a run preparation, with one status refresh at the end.
@@ -178,7 +176,6 @@ private:
     ItemNumberSet saved_;     // PageAwaitingParse candidates
     ItemNumberSet taken_;     // of those, the ones the page worker is on
     std::deque<ArchiveEntry> archive_;
-    std::vector<std::pair<QByteArray, QString>> fileTypes_; // one shared copy of each group name
 
     std::atomic<bool> dirty_ = false;
     std::atomic<int> saveCounter_ = 0;
