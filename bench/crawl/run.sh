@@ -39,8 +39,12 @@ start="http://127.0.0.1:$port/index.html"
 files=$(find "$work/site" -type f | wc -l)
 echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
 echo
-echo "| Tool | Wall time | CPU (user + system) | Peak memory | Files saved | Converted links |"
-echo "|---|---|---|---|---|---|"
+echo "| Tool | Wall time | CPU (user + system) | nginx CPU | Peak memory | Files saved | Converted links |"
+echo "|---|---|---|---|---|---|---|"
+
+# The processor time nginx (one process) has had so far, in milliseconds: what serving a tool
+# costs the machine, which shares its two processors with the tool.
+nginx_ms() { echo $(($(cut -d' ' -f1 "/proc/$nginx_pid/schedstat") / 1000000)); }
 
 # measure LABEL COPY_FOLDER COMMAND...: runs the command under /usr/bin/time and prints a table row.
 measure() {
@@ -50,7 +54,10 @@ measure() {
     # What the site's generation or the previous tool left for the disk is written out first,
     # so that no tool's time includes another's writing.
     sync
+    local served
+    served=$(nginx_ms)
     /usr/bin/time -v "$@" > "$copy.out" 2> "$copy.time" || true
+    served=$(($(nginx_ms) - served))
     local wall user sys rss saved links
     wall=$(grep "Elapsed (wall clock)" "$copy.time" | awk '{print $NF}')
     user=$(grep "User time" "$copy.time" | awk '{print $NF}')
@@ -59,8 +66,9 @@ measure() {
     # Tools' own bookkeeping (logs, caches) is not part of the copy.
     saved=$(find "$copy" -type f -not -path "*/hts-cache/*" -not -name "hts-log.txt" | wc -l)
     links=$(python3 "$here/check_links.py" "$copy" "127.0.0.1:$port" 2>> "$copy.links" || true)
-    printf '| %s | %s | %ss | %s MB | %s | %s |\n' \
-        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$(echo "scale=1; $rss / 1024" | bc)" "$saved" "$links"
+    printf '| %s | %s | %ss | %s s | %s MB | %s | %s |\n' \
+        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$(awk -v ms="$served" 'BEGIN { printf "%.2f", ms / 1000 }')" \
+        "$(echo "scale=1; $rss / 1024" | bc)" "$saved" "$links"
 }
 
 have() { command -v "$1" > /dev/null; }
@@ -74,30 +82,33 @@ for tool in $tools; do
             "$build/tarvik-cli" get "$start" --intranet "$work/copy-tarvik" --connections 10
         ;;
     wget)
-        have wget || { echo "| wget | not installed | | | | |"; continue; }
+        have wget || { echo "| wget | not installed | | | | | |"; continue; }
         measure "wget -r -l inf -p -k -E" "$work/copy-wget" \
             wget -q -r -l inf -p -k -E -P "$work/copy-wget" "$start"
         ;;
     wget2)
-        have wget2 || { echo "| wget2 | not installed | | | | |"; continue; }
+        have wget2 || { echo "| wget2 | not installed | | | | | |"; continue; }
         measure "wget2 -r -l inf -p -k -E (10 threads)" "$work/copy-wget2" \
             wget2 -q --progress=none -r -l inf -p -k -E --max-threads=10 -P "$work/copy-wget2" "$start"
         ;;
     httrack)
-        have httrack || { echo "| httrack | not installed | | | | |"; continue; }
+        have httrack || { echo "| httrack | not installed | | | | | |"; continue; }
         measure "httrack -c10 -%c0 -A0 (limits lifted)" "$work/copy-httrack" \
             httrack "$start" -O "$work/copy-httrack" -q -c10 -%c0 -A0 --disable-security-limits -s0
         ;;
     requests)
         # Not a mirror: the HEAD and GET of every file of the site, dropped as they arrive.
-        have g++ || { echo "| requests only | g++ not installed | | | | |"; continue; }
+        have g++ || { echo "| requests only | g++ not installed | | | | | |"; continue; }
         g++ -O2 -pthread -o "$work/requests_only" "$here/requests_only.cpp"
         (cd "$work/site" && find . -type f | sed 's|^\.||') > "$work/paths"
         sync
+        served=$(nginx_ms)
         /usr/bin/time -v "$work/requests_only" "$port" 10 < "$work/paths" 2> "$work/requests.time"
-        printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | %ss | %s MB | | |\n' \
+        served=$(($(nginx_ms) - served))
+        printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | %ss | %s s | %s MB | | |\n' \
             "$(grep "Elapsed (wall clock)" "$work/requests.time" | awk '{print $NF}')" \
             "$(echo "$(grep "User time" "$work/requests.time" | awk '{print $NF}') + $(grep "System time" "$work/requests.time" | awk '{print $NF}')" | bc)" \
+            "$(awk -v ms="$served" 'BEGIN { printf "%.2f", ms / 1000 }')" \
             "$(($(grep "Maximum resident" "$work/requests.time" | awk '{print $NF}') / 1024))"
         ;;
     *) echo "unknown tool: $tool" >&2 ;;
