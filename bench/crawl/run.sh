@@ -45,6 +45,8 @@ echo "|---|---|---|---|---|---|---|"
 # The processor time nginx (one process) has had so far, in milliseconds: what serving a tool
 # costs the machine, which shares its two processors with the tool.
 nginx_ms() { echo $(($(cut -d' ' -f1 "/proc/$nginx_pid/schedstat") / 1000000)); }
+# served_since MS: nginx's processor time since nginx_ms gave MS, in seconds.
+served_since() { awk -v ms=$(($(nginx_ms) - $1)) 'BEGIN { printf "%.2f", ms / 1000 }'; }
 
 # measure LABEL COPY_FOLDER COMMAND...: runs the command under /usr/bin/time and prints a table row.
 measure() {
@@ -57,7 +59,7 @@ measure() {
     local served
     served=$(nginx_ms)
     /usr/bin/time -v "$@" > "$copy.out" 2> "$copy.time" || true
-    served=$(($(nginx_ms) - served))
+    served=$(served_since "$served")
     local wall user sys rss saved links
     wall=$(grep "Elapsed (wall clock)" "$copy.time" | awk '{print $NF}')
     user=$(grep "User time" "$copy.time" | awk '{print $NF}')
@@ -67,7 +69,7 @@ measure() {
     saved=$(find "$copy" -type f -not -path "*/hts-cache/*" -not -name "hts-log.txt" | wc -l)
     links=$(python3 "$here/check_links.py" "$copy" "127.0.0.1:$port" 2>> "$copy.links" || true)
     printf '| %s | %s | %ss | %s s | %s MB | %s | %s |\n' \
-        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$(awk -v ms="$served" 'BEGIN { printf "%.2f", ms / 1000 }')" \
+        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$served" \
         "$(echo "scale=1; $rss / 1024" | bc)" "$saved" "$links"
 }
 
@@ -104,11 +106,11 @@ for tool in $tools; do
         sync
         served=$(nginx_ms)
         /usr/bin/time -v "$work/requests_only" "$port" 10 < "$work/paths" 2> "$work/requests.time"
-        served=$(($(nginx_ms) - served))
+        served=$(served_since "$served")
         printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | %ss | %s s | %s MB | | |\n' \
             "$(grep "Elapsed (wall clock)" "$work/requests.time" | awk '{print $NF}')" \
             "$(echo "$(grep "User time" "$work/requests.time" | awk '{print $NF}') + $(grep "System time" "$work/requests.time" | awk '{print $NF}')" | bc)" \
-            "$(awk -v ms="$served" 'BEGIN { printf "%.2f", ms / 1000 }')" \
+            "$served" \
             "$(($(grep "Maximum resident" "$work/requests.time" | awk '{print $NF}') / 1024))"
         ;;
     *) echo "unknown tool: $tool" >&2 ;;

@@ -379,10 +379,7 @@ bool TaskQueue::SaveQueue() {
     if (!WriteFileAtomically(
             path,
             [this](QIODevice& out) {
-                return QueueFile::Write(out, lines_, [this](std::size_t n) {
-                    const int referrer = referrerOf_[n];
-                    return referrer < 0 ? QByteArrayView() : lines_[std::size_t(referrer)].Address();
-                });
+                return QueueFile::Write(out, lines_, [this](std::size_t n) { return ReferrerApart(n); });
             },
             &error)) {
         Lock lock(mutex_);
@@ -536,20 +533,24 @@ QByteArray TaskQueue::DataLine(int number) const {
     if (number < 0 || std::size_t(number) >= lines_.size())
         return QByteArray();
     const std::size_t n = std::size_t(number);
-    const int referrer = referrerOf_[n];
-    return referrer < 0 ? lines_[n].Data().toByteArray()
-                        : QueueFile::WithField(lines_[n].Data(), QueueFile::colReferrer,
-                                               lines_[std::size_t(referrer)].Address());
+    const QByteArrayView referrer = ReferrerApart(n);
+    return referrer.isNull() ? lines_[n].Data().toByteArray()
+                             : QueueFile::WithField(lines_[n].Data(), QueueFile::colReferrer, referrer);
 }
 
 int TaskQueue::FindLocked(const QByteArray& url) const {
     return urlIndex_.Find(url, [this](int n) { return lines_[std::size_t(n)].Address(); });
 }
 
-QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {
+QByteArrayView TaskQueue::ReferrerApart(std::size_t n) const {
     const int referrer = referrerOf_[n];
-    return referrer < 0 ? QueueFile::Field(lines_[n].Data(), QueueFile::colReferrer)
-                        : lines_[std::size_t(referrer)].Address().toByteArray();
+    return referrer < 0 ? QByteArrayView() : lines_[std::size_t(referrer)].Address();
+}
+
+QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {
+    const QByteArrayView referrer = ReferrerApart(n);
+    return referrer.isNull() ? QueueFile::Field(lines_[n].Data(), QueueFile::colReferrer)
+                             : referrer.toByteArray();
 }
 
 // ---------------------------------------------------------------------------------------------

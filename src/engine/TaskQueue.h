@@ -153,6 +153,9 @@ private:
     QByteArray BuildDataLine(const TTKQItem& item, QByteArrayView stored, bool referrerApart = false) const;
     // The number of the item whose address is `url`, ignoring case, or -1. Caller holds the lock.
     int FindLocked(const QByteArray& url) const;
+    // Item n's referrer when its data line leaves it out (the address of the item referrerOf_
+    // names), else a null view. Caller holds the lock, or is the only thread changing lines.
+    QByteArrayView ReferrerApart(std::size_t n) const;
     // Item n's referrer, from its data line or from referrerOf_. Caller holds the lock.
     QByteArray ReferrerLocked(std::size_t n) const;
     void EmitStatus(const QString& text, int position, int maximum);

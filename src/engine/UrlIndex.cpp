@@ -78,21 +78,21 @@ void UrlIndex::Rehash(std::size_t capacity) {
             FreeSlotFor(slot.hash) = slot;
 }
 
-bool UrlIndex::Holds(std::size_t count) const {
+bool UrlIndex::Fits(std::size_t count, std::size_t capacity) {
     // At most seven slots in ten taken, so that a probe meets a free slot soon.
-    return count * 10 <= slots_.size() * 7;
+    return count * 10 <= capacity * 7;
 }
 
 void UrlIndex::Reserve(std::size_t count) {
     std::size_t capacity = std::max<std::size_t>(slots_.size(), 16);
-    while (capacity * 7 < count * 10)
+    while (!Fits(count, capacity))
         capacity *= 2;
     if (capacity > slots_.size())
         Rehash(capacity);
 }
 
 void UrlIndex::Insert(QByteArrayView url, int number) {
-    if (!Holds(size_ + 1))
+    if (!Fits(size_ + 1, slots_.size()))
         Rehash(std::max<std::size_t>(slots_.size() * 2, 16));
     const std::uint32_t hash = Short(Hash(url));
     FreeSlotFor(hash) = {hash, number};

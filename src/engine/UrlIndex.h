@@ -39,8 +39,8 @@ private:
     static std::uint32_t Short(std::uint64_t hash) { return std::uint32_t(hash ^ (hash >> 32)); }
     // The first free slot on the probe line of `hash`; the table has one.
     Slot& FreeSlotFor(std::uint32_t hash);
-    // Whether `count` addresses fit without making the table larger.
-    bool Holds(std::size_t count) const;
+    // Whether `count` addresses fit in a table of `capacity` slots.
+    static bool Fits(std::size_t count, std::size_t capacity);
     void Rehash(std::size_t capacity);
     std::size_t Start(std::uint32_t hash) const;
 
