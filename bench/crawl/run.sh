@@ -26,6 +26,16 @@ nginx_ms() { echo $(($(cut -d' ' -f1 "/proc/$nginx_pid/schedstat") / 1000000)); 
 # served_since MS: nginx's processor time since nginx_ms gave MS, in seconds.
 served_since() { awk -v ms=$(($(nginx_ms) - $1)) 'BEGIN { printf "%.2f", ms / 1000 }'; }
 
+# time_cells TIME_FILE NGINX_SECONDS: the wall time, CPU, nginx CPU and peak memory cells of a table
+# row, from the output of /usr/bin/time -v.
+time_cells() {
+    local f=$1
+    printf '%s | %ss | %s s | %s MB' \
+        "$(grep "Elapsed (wall clock)" "$f" | awk '{print $NF}')" \
+        "$(echo "$(grep "User time" "$f" | awk '{print $NF}') + $(grep "System time" "$f" | awk '{print $NF}')" | bc)" \
+        "$2" "$(echo "scale=1; $(grep "Maximum resident" "$f" | awk '{print $NF}') / 1024" | bc)"
+}
+
 # measure LABEL COPY_FOLDER COMMAND...: runs the command under /usr/bin/time and prints a table row.
 measure() {
     local label=$1 copy=$2
@@ -34,21 +44,14 @@ measure() {
     # What the site's generation or the previous tool left for the disk is written out first,
     # so that no tool's time includes another's writing.
     sync
-    local served
+    local served saved links
     served=$(nginx_ms)
     /usr/bin/time -v "$@" > "$copy.out" 2> "$copy.time" || true
     served=$(served_since "$served")
-    local wall user sys rss saved links
-    wall=$(grep "Elapsed (wall clock)" "$copy.time" | awk '{print $NF}')
-    user=$(grep "User time" "$copy.time" | awk '{print $NF}')
-    sys=$(grep "System time" "$copy.time" | awk '{print $NF}')
-    rss=$(grep "Maximum resident" "$copy.time" | awk '{print $NF}')
     # Tools' own bookkeeping (logs, caches) is not part of the copy.
     saved=$(find "$copy" -type f -not -path "*/hts-cache/*" -not -name "hts-log.txt" | wc -l)
     links=$(python3 "$here/check_links.py" "$copy" "127.0.0.1:$port" 2>> "$copy.links" || true)
-    printf '| %s | %s | %ss | %s s | %s MB | %s | %s |\n' \
-        "$label" "$wall" "$(echo "$user + $sys" | bc)" "$served" \
-        "$(echo "scale=1; $rss / 1024" | bc)" "$saved" "$links"
+    printf '| %s | %s | %s | %s |\n' "$label" "$(time_cells "$copy.time" "$served")" "$saved" "$links"
 }
 
 have() { command -v "$1" > /dev/null; }
@@ -85,11 +88,8 @@ for tool in $tools; do
         served=$(nginx_ms)
         /usr/bin/time -v "$work/requests_only" "$port" 10 < "$work/paths" 2> "$work/requests.time"
         served=$(served_since "$served")
-        printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | %ss | %s s | %s MB | | |\n' \
-            "$(grep "Elapsed (wall clock)" "$work/requests.time" | awk '{print $NF}')" \
-            "$(echo "$(grep "User time" "$work/requests.time" | awk '{print $NF}') + $(grep "System time" "$work/requests.time" | awk '{print $NF}')" | bc)" \
-            "$served" \
-            "$(($(grep "Maximum resident" "$work/requests.time" | awk '{print $NF}') / 1024))"
+        printf '| requests only: HEAD and GET of every file, 10 threads, nothing saved | %s | | |\n' \
+            "$(time_cells "$work/requests.time" "$served")"
         ;;
     *) echo "unknown tool: $tool" >&2 ;;
     esac
