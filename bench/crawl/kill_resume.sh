@@ -26,7 +26,15 @@ fresh() {
 
 fresh reference
 began=$(date +%s%N)
-"$cli" get "$start" --intranet "$work/reference/copy" --connections 10 > "$work/reference/out" 2>&1
+# The generated site holds links to missing items: a whole copy exits 3 ("completed with failed
+# items"), and every resumed trial must end with the same status as the uninterrupted run.
+whole_status=0
+"$cli" get "$start" --intranet "$work/reference/copy" --connections 10 > "$work/reference/out" 2>&1 ||
+    whole_status=$?
+if [ "$whole_status" != 0 ] && [ "$whole_status" != 3 ]; then
+    echo "the uninterrupted run ended with exit status $whole_status" >&2
+    exit 1
+fi
 whole_ms=$((($(date +%s%N) - began) / 1000000))
 echo "uninterrupted run: $whole_ms ms, $(find "$work/reference/copy" -type f | wc -l) files"
 echo
@@ -54,7 +62,7 @@ for ((trial = 1; trial <= trials; trial++)); do
     status=0
     "$cli" run "$task" --mode resume > "$work/trial/resume" 2>&1 || status=$?
     saved=$(find "$work/trial/copy" -type f | wc -l)
-    if diff -r -q "$work/reference/copy" "$work/trial/copy" > "$work/trial/diff" 2>&1 && [ "$status" = 0 ]; then
+    if diff -r -q "$work/reference/copy" "$work/trial/copy" > "$work/trial/diff" 2>&1 && [ "$status" = "$whole_status" ]; then
         copy=same
     else
         copy="DIFFERENT ($(wc -l < "$work/trial/diff") lines of diff)"

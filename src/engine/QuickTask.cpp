@@ -11,13 +11,17 @@
 QuickTaskResult CreateQuickTask(TTKApp& app, const QuickTaskRequest& request) {
     QuickTaskResult result;
     const bool named = !request.ProfileName.isEmpty() && request.ProfileName != QLatin1String("Custom");
+    // The task holds the completed address ("http://" added to a bare host name), as the task
+    // editor would store it: the copy is named and fetched from that address. With a profile of
+    // the task's own an address that is no http address stays as typed, for the editor to refuse.
     QByteArray url = request.URL;
-    if (named) {
-        QByteArray normalised = url;
-        if (url.trimmed().isEmpty() || !NormalizeHttpURL(normalised)) {
-            result.Error = QStringLiteral("Invalid URL.");
-            return result;
-        }
+    QByteArray normalised = url;
+    const bool valid = !url.trimmed().isEmpty() && NormalizeHttpURL(normalised);
+    if (valid) {
+        url = normalised;
+    } else if (named) {
+        result.Error = QStringLiteral("Invalid URL.");
+        return result;
     }
     auto task = std::make_unique<TTKTask>(app);
     const QString folder = app.TasksFolder + request.Category + "/";

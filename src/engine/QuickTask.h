@@ -25,6 +25,6 @@ struct QuickTaskResult {
 };
 
 // Makes the task: a unique name from the address in the category's folder, the named profile
-// (or "Custom"), and the destination by the mode. A named profile requires an http address
-// (completed with "http://" when it has no scheme). Nothing is saved.
+// (or "Custom"), and the destination by the mode. An address without a scheme is completed to an
+// http address whatever the profile; a named profile requires an http address. Nothing is saved.
 QuickTaskResult CreateQuickTask(TTKApp& app, const QuickTaskRequest& request);

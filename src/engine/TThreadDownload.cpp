@@ -92,6 +92,7 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
         queue.LoadDetails(item);
         queue.SetState(item, qsError);
         queue.WriteBack(item, true);
+        emit transferFailed(item, slot->Connection().Status());
     }
     const bool page = item->IsPage();
     (page ? task->PagesSaved : task->ResourcesSaved) += 1;

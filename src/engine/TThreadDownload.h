@@ -56,6 +56,9 @@ signals:
     void sampleAdded(const ChartSample& sample);
     // Counters changed (the status window refreshes them).
     void countersChanged();
+    // A transfer ended in a connection error; `status` is the connection's last status, the
+    // socket's message (the item's result text is left as it was).
+    void transferFailed(TTKQItem* item, const QString& status);
 
 private:
     void Watch(TTKSocket* slot);

@@ -67,6 +67,59 @@ TEST_F(CliGet, CopiesASiteIntoAFolderAndReportsTheCompletion) {
     EXPECT_NE(settings, "Connections=2\n");
 }
 
+// How a run ended is told by the exit status, with a line naming what went wrong beside the
+// completion message, which stays as it is.
+TEST_F(CliGet, TheExitStatusTellsHowTheRunEnded) {
+    server.route("/broken.html", TestHttpReply::Html("<a href=gone.htm>gone</a><img src=big.gif>"));
+    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(TestHttpServer::ClosedPort()) + "/";
+    const struct {
+        QByteArray start;
+        int status;
+        QString line; // on the error output; empty: nothing there
+        QString pages;
+    } cases[] = {
+        {server.url("/index.html"), kCompleted, "", "Pages:\n    2 downloaded\n    0 not found"},
+        {server.url("/broken.html"), kCompletedWithFailedItems, "tarvik-cli: 1 item not found; \"tarvik-cli report ",
+         "Pages:\n    1 downloaded\n    1 not found"},
+        {server.url("/missing.html"), kNothingCopied,
+         "tarvik-cli: nothing copied: the start page " + server.url("/missing.html") + " failed: 404 Not Found",
+         "Pages:\n    0 downloaded\n    1 not found"},
+        {refused, kNothingCopied, "tarvik-cli: nothing copied: the start page " + refused + " failed: [10061] Connection refused",
+         "Pages:\n    0 downloaded\n    1 not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        QString out, err;
+        QTemporaryDir folder;
+        EXPECT_EQ(Run({"get", c.start, "--intranet", folder.path()}, &out, &err), c.status) << err.toStdString();
+        EXPECT_TRUE(out.contains("Tarvik Task Completed.\n\nTask Name: ")) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.pages)) << out.toStdString();
+        if (c.line.isEmpty())
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_TRUE(err.startsWith(c.line) && err.count('\n') == 1) << err.toStdString();
+    }
+}
+
+// An address typed without "http://" is completed before the task is made, with a named profile
+// and with one of the task's own alike, and the copy is made from it.
+TEST_F(CliGet, AnAddressWithoutASchemeIsCompleted) {
+    const QByteArray bare = server.hostPort() + "/index.html";
+    for (const QStringList& options : {QStringList{}, QStringList{"--depth", "1"}}) {
+        QTemporaryDir folder;
+        QString out, err;
+        ASSERT_EQ(Run(QStringList{"get", bare, "--intranet", folder.path()} + options, &out, &err), 0)
+            << err.toStdString();
+        const QString taskFile = out.section('\n', 0, 0).section("Task: ", 1);
+        const QByteArray task = ReadFile(taskFile);
+        EXPECT_TRUE(task.contains("\nURL=" + server.url("/index.html") + "\r\n") ||
+                    task.contains("\nURL=" + server.url("/index.html") + "\n"))
+            << task.toStdString();
+        EXPECT_TRUE(out.contains("URL: " + server.url("/index.html") + "\n"));
+        EXPECT_TRUE(QFile::exists(folder.path() + "/127.0.0.1/big.gif"));
+    }
+}
+
 TEST_F(CliGet, RefusesBadInputWithAReason) {
     const struct {
         QStringList args;
@@ -81,7 +134,7 @@ TEST_F(CliGet, RefusesBadInputWithAReason) {
     };
     for (const auto& c : cases) {
         QString err;
-        EXPECT_NE(Run(c.args, nullptr, &err), 0) << c.args.join(' ').toStdString();
+        EXPECT_EQ(Run(c.args, nullptr, &err), kBadInput) << c.args.join(' ').toStdString();
         EXPECT_TRUE(err.contains(c.reason)) << err.toStdString();
     }
 }
@@ -105,7 +158,8 @@ TEST_F(CliGet, InterruptStopsTheRunAndResumeFinishesIt) {
     ASSERT_GT(gets(), 0);
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), kStopped);
+    EXPECT_TRUE(p.readAllStandardError().contains("tarvik-cli: Download Stopped: "));
     const QString taskFile = home.path() + "/Tasks/General/127_0.tkt";
     EXPECT_TRUE(ReadFile(taskFile).contains("Status=3")) << ReadFile(taskFile).toStdString();
 

@@ -6,6 +6,14 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+// The exit statuses "tarvik-cli help" lists.
+constexpr int kCompleted = 0;
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+constexpr int kCompletedWithFailedItems = 3;
+constexpr int kNothingCopied = 4;
+constexpr int kStopped = 5;
+
 struct CliResult {
     int exitCode;
     QString out;

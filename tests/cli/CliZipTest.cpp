@@ -112,21 +112,50 @@ TEST_F(CliZipTest, NoticesFailuresAndUsage) {
     EXPECT_EQ(pythonEntries(path("out.zip")), QStringList({"one.htm"}));
 
     Result missing = run({"list", "nothere.zip"});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, kFailed);
     EXPECT_TRUE((missing.out + missing.err).contains("Could not find the archive file."));
     EXPECT_FALSE(QFile::exists(path("nothere.zip")));
-
-    writeFile("junk.zip", QByteArray(3000, 'j'));
-    Result junk = run({"delete", "junk.zip", "x"});
-    EXPECT_EQ(junk.exitCode, 1);
-    EXPECT_TRUE((junk.out + junk.err).contains("The archive file is corrupted."));
 
     for (const QStringList& bad :
          {QStringList{}, QStringList{"list"}, QStringList{"shrink", "out.zip"}, QStringList{"add", "out.zip"},
           QStringList{"add", "out.zip", "x", "--level", "12"}}) {
         Result usage = run(bad);
-        EXPECT_EQ(usage.exitCode, 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(usage.exitCode, kBadInput) << bad.join(' ').toStdString();
         EXPECT_TRUE(usage.err.contains("Usage: tarvik-cli zip list ARCHIVE"));
+    }
+}
+
+// A file that is no zip archive is reported with the component's result by every command, which
+// then fails; nothing is listed, extracted or written, and the file keeps every byte.
+TEST_F(CliZipTest, AFileThatIsNoArchiveIsReportedAndLeftAlone) {
+    writeFile("one.htm", "1");
+    const QByteArray text = "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+    // Junk that ends like an archive's directory record but is none.
+    QByteArray junk(3000, 'j');
+    junk.append("PK\x05\x06", 4);
+    const QStringList commands[] = {
+        {"list", "notzip"},
+        {"add", "notzip", "one.htm"},
+        {"add", "notzip", "one.htm", "--update"},
+        {"extract", "notzip", "target"},
+        {"delete", "notzip", "one.htm"},
+    };
+    for (const QByteArray& content : {text, junk}) {
+        for (const QStringList& args : commands) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            writeFile("notzip", content);
+            const Result r = run(args);
+            EXPECT_EQ(r.exitCode, kFailed);
+            EXPECT_TRUE(r.err.contains("The archive file is corrupted. Try using the Fix option on it."))
+                << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("Total:")) << r.out.toStdString();
+            QFile file(path("notzip"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), content);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                      QStringList({"notzip", "one.htm"}));
+            EXPECT_FALSE(QFileInfo::exists(path("target")));
+        }
     }
 }
 

@@ -132,7 +132,7 @@ protected:
         const QString e = QString::fromUtf8(p.readAllStandardError());
         if (out)
             *out = o;
-        if (p.exitCode() != 0)
+        if (p.exitCode() != kCompleted && p.exitCode() != kCompletedWithFailedItems)
             ADD_FAILURE() << args.join(' ').toStdString() << "\n" << o.toStdString() << e.toStdString();
         return p.exitCode();
     }
@@ -151,7 +151,7 @@ protected:
 TEST_F(SiteMirror, MirrorsTheSiteIntoAFolderThatBrowsesOffline) {
     QString out;
     ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--connections", "4"}, &out),
-              0);
+              kCompletedWithFailedItems);
     const QString c = Copy(copy.path());
     for (const char* name : {"index.html", "sec/p1.html", "sec/p12.html", "sec/img/pic 7.gif", "img/logo.gif",
                              "img/bg.gif", "style.css", "frames.html", "fa.html", "fb.html", "fa-child.html",
@@ -178,7 +178,7 @@ TEST_F(SiteMirror, MirrorsTheSiteIntoAFolderThatBrowsesOffline) {
 
 TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
     const QString zip = copy.path() + "/site.zip";
-    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", zip}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", zip}), kCompletedWithFailedItems);
     QProcess test;
     test.start("unzip", {"-t", zip});
     ASSERT_TRUE(test.waitForFinished(30000));
@@ -191,10 +191,10 @@ TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
 }
 
 TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
-    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), kCompletedWithFailedItems);
     const auto before = Tree(copy.path());
     const int logged = int(nginx->accessLog().size());
-    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "update"}), 0);
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "update"}), kCompletedWithFailedItems);
     const QStringList requests = nginx->accessLog().mid(logged);
     ASSERT_FALSE(requests.isEmpty());
     for (const QString& r : requests) {
@@ -207,10 +207,11 @@ TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
 }
 
 TEST_F(SiteMirror, RecoveryRetriesOnlyTheFailedItems) {
-    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path()}), kCompletedWithFailedItems);
     Write(site.path() + "/missing.html", "<html><body>found at last</body></html>\n");
     const int logged = int(nginx->accessLog().size());
-    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "retry"}), 0);
+    // Nothing is missing any more: the copy is whole.
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "retry"}), kCompleted);
     const QStringList requests = nginx->accessLog().mid(logged);
     for (const QString& r : requests)
         EXPECT_TRUE(r.contains("/missing.html")) << r.toStdString();
@@ -219,7 +220,8 @@ TEST_F(SiteMirror, RecoveryRetriesOnlyTheFailedItems) {
 }
 
 TEST_F(SiteMirror, AMapFetchesPagesOnly) {
-    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--map"}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--map"}),
+              kCompletedWithFailedItems);
     const QString c = Copy(copy.path());
     EXPECT_TRUE(QFileInfo::exists(c + "sec/p12.html"));
     EXPECT_FALSE(QFileInfo::exists(c + "img/logo.gif"));
@@ -230,7 +232,7 @@ TEST_F(SiteMirror, DepthZeroTakesFramesAndImagesButNoLinkedPages) {
     Write(site.path() + "/start.html",
           "<html><frameset><frame src=\"fa.html\"><frame src=\"fb.html\"></frameset>"
           "<img src=\"img/logo.gif\"><a href=\"sec/p1.html\">p1</a></html>\n");
-    ASSERT_EQ(Run({"get", nginx->url("/start.html"), "--intranet", copy.path(), "--depth", "0"}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/start.html"), "--intranet", copy.path(), "--depth", "0"}), kCompleted);
     const QString c = Copy(copy.path());
     EXPECT_TRUE(QFileInfo::exists(c + "fa.html"));
     EXPECT_TRUE(QFileInfo::exists(c + "fb.html"));
@@ -243,7 +245,7 @@ TEST_F(SiteMirror, KilledAtAnyMomentAndResumedItEndsWithTheSameCopy) {
     // The copy a run without interruption makes.
     QTemporaryDir reference;
     ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", reference.path(), "--category", "Ref"}),
-              0);
+              kCompletedWithFailedItems);
     const auto expected = Tree(reference.path());
 
     QRandomGenerator random(20261212);
@@ -267,7 +269,7 @@ TEST_F(SiteMirror, KilledAtAnyMomentAndResumedItEndsWithTheSameCopy) {
             ::kill(pid_t(again.processId()), SIGKILL);
             again.waitForFinished(10000);
         }
-        ASSERT_EQ(Run({"run", task, "--mode", "resume"}), 0);
+        ASSERT_EQ(Run({"run", task, "--mode", "resume"}), kCompletedWithFailedItems);
         EXPECT_EQ(Tree(target.path()), expected);
     }
 }

@@ -44,6 +44,13 @@ void PrintUsage(QTextStream& out) {
            "  --types .htm,.gif,...          the file types to fetch (default: all)\n"
            "Profile settings given here make a profile of the task's own, \"Custom\".\n"
            "Ctrl-C stops a run; \"run TASKFILE --mode resume\" goes on with it.\n";
+    out << "\nExit statuses:\n"
+           "  0  done; a run (get, run) completed with every item copied\n"
+           "  1  the command could not do its work (an archive or file it could not use)\n"
+           "  2  bad input: an unknown command or option, a bad value, a refused address\n"
+           "  3  the run completed, but some pages or resources were not found\n"
+           "  4  the run copied nothing: its start page failed (a line says how)\n"
+           "  5  the run was stopped or ended without completing (Ctrl-C, an archive not written)\n";
     out << "\nThe home folder is $TARVIK_HOME, or ~/.local/share/Tarvik when it is not set.\n";
 }
 
@@ -82,7 +89,7 @@ int RunCli(int argc, char** argv) {
     QTextStream err(stderr);
     if (args.isEmpty()) {
         PrintUsage(err);
-        return 2;
+        return kExitBadInput;
     }
     const QString name = args[0];
     if (name == "help" || name == "--help" || name == "-h") {
@@ -111,7 +118,7 @@ int RunCli(int argc, char** argv) {
     }
     err << "tarvik-cli: unknown command: " << name << "\n";
     PrintUsage(err);
-    return 2;
+    return kExitBadInput;
 }
 
 } // namespace tarvik::cli

@@ -16,6 +16,17 @@ struct CliCall {
     QTextStream& err;
 };
 
+// The program's exit statuses, listed by "help" and the README. A run's status says how it ended;
+// the other commands use 0, 1 and 2.
+enum CliExitStatus : int {
+    kExitCompleted = 0,     // done; a run completed with every item copied
+    kExitFailed = 1,        // the command could not do its work (an archive or file it could not use)
+    kExitBadInput = 2,      // unknown command or option, a bad value, an address that is refused
+    kExitFailedItems = 3,   // a run completed, but some pages or resources were not found
+    kExitNothingCopied = 4, // a run completed without a copy: its start page failed
+    kExitStopped = 5,       // a run ended without completing (interrupted, or its archive not written)
+};
+
 struct CliCommand {
     const char* name;
     const char* synopsis; // arguments, shown after the name in the help text

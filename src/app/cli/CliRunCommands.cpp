@@ -4,7 +4,9 @@
 #include "engine/EngineContext.h"
 #include "engine/QuickTask.h"
 #include "engine/TTKApp.h"
+#include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
+#include "engine/TThreadDownload.h"
 #include "engine/TarvikEngine.h"
 #include "pages/ErrorReport.h"
 #include "platform/CommaText.h"
@@ -18,12 +20,42 @@ namespace tarvik::cli {
 
 namespace {
 
-// Runs `task` (already listed and due) to its end through the scheduler tick and run control.
-// 0 when the run completed, 1 when it was stopped.
+// How a run that has ended is told to a script, with a line beside the completion message when
+// the copy is not whole.
+// `startFailure` is what the connection said when the start page's transfer failed without a
+// reply; the item keeps no result then.
+int RunExitStatus(CliCall& call, TTKTask* task, bool ended, const QString& startFailure) {
+    if (!ended || (task->Status != tsTaskComplete && task->Status != tsZipped)) {
+        call.err << "tarvik-cli: " << TTKTask::StatusText(task->Status) << ": " << task->FilePath << "\n";
+        return kExitStopped;
+    }
+    if (TTKQItem* start = task->Queue.Item(0); start && start->State == qsError) {
+        task->Queue.LoadDetails(start);
+        const QString result = start->Result.isEmpty() ? startFailure : QString::fromLatin1(start->Result.get());
+        call.err << "tarvik-cli: nothing copied: the start page " << start->URL.get() << " failed: "
+                 << (result.isEmpty() ? QStringLiteral("no reply") : result) << "\n";
+        return kExitNothingCopied;
+    }
+    const int failed = task->PageErrors + task->ResourceErrors;
+    if (failed > 0) {
+        call.err << "tarvik-cli: " << failed << (failed == 1 ? " item" : " items")
+                 << " not found; \"tarvik-cli report " << task->FilePath << "\" lists them\n";
+        return kExitFailedItems;
+    }
+    return kExitCompleted;
+}
+
+// Runs `task` (already listed and due) to its end through the scheduler tick and run control, and
+// returns the exit status that tells how it ended.
 int RunToTheEnd(CliCall& call, TarvikEngine& engine, TaskDaemon& daemon, TTKTask* task) {
-    TTKApp& app = call.engine.app();
     CliProgress progress(call.out, engine, *task);
     bool ended = false;
+    QString startFailure;
+    QObject::connect(&engine.Dispatcher(), &TThreadDownload::transferFailed, &daemon,
+                     [&](TTKQItem* item, const QString& status) {
+                         if (item->Task == task && item->Number() == 0)
+                             startFailure = status;
+                     });
     QObject::connect(&engine.Runner(), &TaskRunner::runEnded, &daemon, [&](TTKTask* t) {
         if (t == task)
             ended = true;
@@ -40,12 +72,8 @@ int RunToTheEnd(CliCall& call, TarvikEngine& engine, TaskDaemon& daemon, TTKTask
     progress.Start();
     QCoreApplication::exec();
     progress.Finish();
-    if (!ended || (task->Status != tsTaskComplete && task->Status != tsZipped)) {
-        call.err << "tarvik-cli: " << TTKTask::StatusText(task->Status) << ": " << task->FilePath << "\n";
-        return 1;
-    }
-    Q_UNUSED(app);
-    return 0;
+    call.out.flush();
+    return RunExitStatus(call, task, ended, startFailure);
 }
 
 bool TakeValue(QStringList& args, int& i, QString& value) {
@@ -57,7 +85,7 @@ bool TakeValue(QStringList& args, int& i, QString& value) {
 
 int Usage(CliCall& call, const QString& problem) {
     call.err << "tarvik-cli: " << problem << "\n";
-    return 2;
+    return kExitBadInput;
 }
 
 int LocationOf(const QString& text) {
@@ -164,7 +192,7 @@ int RunGetCommand(CliCall& call) {
     QuickTaskResult made = CreateQuickTask(app, request);
     if (!made.Task) {
         call.err << made.Error << "\n";
-        return 1;
+        return kExitBadInput;
     }
     TTKTask* task = made.Task.release();
     if (profileName.isEmpty())
@@ -200,7 +228,8 @@ int RunGetCommand(CliCall& call) {
     TaskDaemon daemon(app, engine.Runner());
     if (!daemon.list().AddTask(task)) {
         delete task;
-        return Usage(call, "the task could not be saved");
+        call.err << "tarvik-cli: the task could not be saved\n";
+        return kExitFailed;
     }
     call.out << "Task: " << task->FilePath << "\n";
     call.out.flush();
@@ -243,7 +272,8 @@ int RunRunCommand(CliCall& call) {
     TaskDaemon daemon(app, engine.Runner());
     if (!daemon.list().AddTask(task)) {
         delete task;
-        return Usage(call, "the task could not be saved");
+        call.err << "tarvik-cli: the task could not be saved\n";
+        return kExitFailed;
     }
     return RunToTheEnd(call, engine, daemon, task);
 }
@@ -261,7 +291,7 @@ int RunReportCommand(CliCall& call) {
         WriteErrorReport(queueFile, task.TaskName, task.StartPageTitle, app.GetTempFolder(), &error);
     if (report.isEmpty()) {
         call.err << error << "\n";
-        return 1;
+        return kExitFailed;
     }
     call.out << report << "\n";
     return 0;

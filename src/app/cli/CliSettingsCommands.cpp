@@ -52,7 +52,7 @@ int RunSettingsCommand(CliCall& call) {
         const auto v = store.value(key, name);
         if (!v) {
             call.err << "tarvik-cli: no value named " << name << "\n";
-            return 1;
+            return kExitBadInput;
         }
         print(*v);
         return 0;
@@ -72,7 +72,7 @@ int RunSettingsCommand(CliCall& call) {
     const int number = value.toInt(&isNumber);
     if (integer && !isNumber) {
         call.err << "tarvik-cli: " << canonical << " takes a whole number\n";
-        return 1;
+        return kExitBadInput;
     }
     if (name.compare("Temp Folder", Qt::CaseInsensitive) == 0)
         app.SetTempFolder(value);

@@ -76,7 +76,7 @@ int RunTasksCommand(CliCall& call) {
     auto list = OpenTaskList(app);
     if (call.args.size() > 1) {
         call.err << "tarvik-cli: tasks takes one category or --active\n";
-        return 2;
+        return kExitBadInput;
     }
     const QString which = call.args.value(0, app.LastCategory);
     if (which == "--active") {
@@ -85,7 +85,7 @@ int RunTasksCommand(CliCall& call) {
         list->ShowCategory(which);
         if (list->CategoryFolder().isEmpty() || !QFileInfo(list->CategoryFolder()).isDir()) {
             call.err << "tarvik-cli: no category named " << which << "\n";
-            return 1;
+            return kExitBadInput;
         }
     }
     QStringList captions;
@@ -105,7 +105,7 @@ int RunScheduleCommand(CliCall& call) {
                     "       tarvik-cli schedule TASK --daily HH:MM[:SS]\n"
                     "       tarvik-cli schedule TASK --weekly Mon,Tue,... HH:MM[:SS]\n"
                     "TASK is NAME (in the last category), CATEGORY/NAME or a task file.\n";
-        return 2;
+        return kExitBadInput;
     };
     if (a.size() < 3)
         return usage();
@@ -137,21 +137,21 @@ int RunScheduleCommand(CliCall& call) {
     }
     if (!model.error().isEmpty()) {
         call.err << "tarvik-cli: " << model.error() << "\n";
-        return 1;
+        return kExitBadInput;
     }
     if (!model.OkClick(app.messages()))
-        return 1;
+        return kExitBadInput;
 
     auto list = OpenTaskList(app);
     TTKTask* task = nullptr;
     QString name;
     if (!ShowTask(*list, app, a[0], &task, &name)) {
         call.err << "tarvik-cli: no task named " << a[0] << "\n";
-        return 1;
+        return kExitBadInput;
     }
     if (!list->Schedule(task, model)) {
         call.err << "tarvik-cli: " << task->TaskName << " is running\n";
-        return 1;
+        return kExitFailed;
     }
     call.out << "Schedule: " << model.ScheduleText() << "\n"
              << "Next Run: " << list->display().DateTime(task->NextRun) << "\n";

@@ -1,6 +1,7 @@
 #include "app/cli/CliCommand.h"
 
 #include "archive/ZipNameMatcher.h"
+#include "archive/ZipResult.h"
 #include "engine/EngineContext.h"
 #include "engine/TTKApp.h"
 #include "engine/ZipArchives.h"
@@ -31,7 +32,7 @@ int Usage(CliCall& call, const QString& problem) {
                 " [--level 0-9]\n"
              << "       tarvik-cli zip extract ARCHIVE FOLDER [NAME...] [--overwrite] [--no-paths]\n"
              << "       tarvik-cli zip delete ARCHIVE NAME...\n";
-    return 2;
+    return kExitBadInput;
 }
 
 bool Parse(CliCall& call, ZipArguments& a, QString& problem) {
@@ -72,9 +73,28 @@ bool Parse(CliCall& call, ZipArguments& a, QString& problem) {
     return true;
 }
 
-// 0 when the command's operation succeeded (possibly with a notice), 1 when it failed.
+// Done when the command's operation succeeded (possibly with a notice), failed when it did not.
 int ExitCode(int reported) {
-    return reported == 2 ? 1 : 0;
+    return reported == 2 ? kExitFailed : kExitCompleted;
+}
+
+// Whether the existing file is an archive the component can read. A file that is not (or no longer)
+// one gets the component's result reported, and no command goes on to list it as empty, extract
+// nothing from it or write over it.
+bool ReadableArchive(CliCall& call, const QString& archive, const QString& verb) {
+    TXceedZip probe;
+    probe.ProcessEvents = false;
+    probe.ZipFileName = archive;
+    const int code = probe.ListFiles();
+    switch (code) {
+    case ZipResult::Success:
+    case ZipResult::NothingToDo:
+    case ZipResult::EmptyArchive:
+        return true;
+    default:
+        ReportZipResult(call.engine.app().messages(), code, verb);
+        return false;
+    }
 }
 
 int List(CliCall& call, ZipArchives& model, const ZipArguments& a) {
@@ -117,6 +137,8 @@ int RunZipCommand(CliCall& call) {
     if (a.action == "add") {
         if (a.names.isEmpty())
             return Usage(call, "no files to add");
+        if (exists && !ReadableArchive(call, a.archive, QStringLiteral("adding")))
+            return kExitFailed;
         if (exists)
             model.OpenZip(a.archive);
         else
@@ -129,8 +151,11 @@ int RunZipCommand(CliCall& call) {
         return Usage(call, "unknown action " + a.action);
     if (!exists) {
         app.messages().error("Could not find the archive file.");
-        return 1;
+        return kExitFailed;
     }
+    const QString verb = a.action == "delete" ? QStringLiteral("deleting") : QStringLiteral("extracting");
+    if (!ReadableArchive(call, a.archive, verb))
+        return kExitFailed;
     if (a.action == "list")
         return List(call, model, a);
     model.OpenZip(a.archive);
