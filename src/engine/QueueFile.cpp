@@ -30,6 +30,10 @@ QByteArray Field(QByteArrayView dataLine, int column) {
     return dataLine.sliced(start, end - start).toByteArray();
 }
 
+QByteArray Text(QByteArrayView dataLine, int column) {
+    return FieldText::Unescape(Field(dataLine, column));
+}
+
 QByteArray WithField(QByteArrayView dataLine, int column, QByteArrayView text) {
     QByteArray line = dataLine.toByteArray();
     qsizetype start = 0;
@@ -53,26 +57,30 @@ QByteArray WithField(QByteArrayView dataLine, int column, QByteArrayView text) {
     return line;
 }
 
-QByteArray CleanField(const QByteArray& text) {
-    if (!text.contains('\r') && !text.contains('\n') && !text.contains(kSeparator))
+QByteArray WithoutLineBreaks(const QByteArray& text) {
+    if (!text.contains('\r') && !text.contains('\n'))
         return text;
     QByteArray clean;
     clean.reserve(text.size());
     for (char c : text)
-        if (c != '\r' && c != '\n' && c != kSeparator)
+        if (c != '\r' && c != '\n')
             clean.append(c);
     return clean;
 }
 
+QByteArray CleanField(const QByteArray& text) {
+    return FieldText::Escape(WithoutLineBreaks(text));
+}
+
 QByteArray CleanResult(const QByteArray& text) {
-    QByteArray clean = CleanField(text);
+    const QByteArray clean = WithoutLineBreaks(text);
     qsizetype from = 0;
     qsizetype to = clean.size();
     while (from < to && (clean[from] == ' ' || clean[from] == '\t'))
         ++from;
     while (to > from && (clean[to - 1] == ' ' || clean[to - 1] == '\t'))
         --to;
-    return from == 0 && to == clean.size() ? clean : clean.mid(from, to - from);
+    return FieldText::Escape(from == 0 && to == clean.size() ? clean : clean.mid(from, to - from));
 }
 
 void SplitFields(QByteArrayView dataLine, FieldViews& fields) {
@@ -195,7 +203,7 @@ bool Write(QIODevice& out, const Lines& lines,
         if (referrer.isNull())
             block.append(pair.Data());
         else
-            block.append(WithField(pair.Data(), colReferrer, referrer));
+            block.append(WithField(pair.Data(), colReferrer, FieldText::Escape(referrer.toByteArray())));
         block.append("\r\n", 2);
         ++n;
         if (block.size() >= kBlock) {

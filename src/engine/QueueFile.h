@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "pages/FieldText.h"
+
 #include <array>
 #include <cstring>
 #include <deque>
@@ -16,12 +18,13 @@
 // by CR LF. A data line is eleven fields, each followed by the byte 0xB6:
 //   0 state, 1 result, 2 file type group, 3 (empty), 4 level, 5 referrer, 6 last modified,
 //   7 mark, 8 title, 9 size, 10 "Y" for a frame.
-// The bytes are never decoded.
+// The bytes are never decoded. Text fields hold their texts escaped (FieldText), so that a
+// separator byte inside a text (a UTF-8 "ö" holds one) does not split the line.
 class QIODevice;
 
 namespace QueueFile {
 
-constexpr char kSeparator = '\xB6';
+constexpr char kSeparator = FieldText::kSeparator;
 constexpr int kFieldCount = 11;
 
 enum Column : int {
@@ -38,9 +41,11 @@ enum Column : int {
     colIsFrame = 10,
 };
 
-// Field `column` of a data line: the text between the column-th and the next separator (field 0
-// is the text before the first). A missing field is empty.
+// Field `column` of a data line as stored: the bytes between the column-th and the next
+// separator (field 0 is the text before the first). A missing field is empty.
 QByteArray Field(QByteArrayView dataLine, int column);
+// The text that field `column` of a data line holds.
+QByteArray Text(QByteArrayView dataLine, int column);
 using FieldViews = std::array<QByteArrayView, kFieldCount>;
 // All fields of a data line at once, as views into it (missing fields are empty).
 void SplitFields(QByteArrayView dataLine, FieldViews& fields);
@@ -48,7 +53,9 @@ void SplitFields(QByteArrayView dataLine, FieldViews& fields);
 // The data line with field `column` replaced (missing fields before it are added empty).
 QByteArray WithField(QByteArrayView dataLine, int column, QByteArrayView text);
 
-// A text without the bytes that would break the file's structure: CR, LF and the separator.
+// A text without CR and LF, which no line of the file holds.
+QByteArray WithoutLineBreaks(const QByteArray& text);
+// The stored form of a text field: without CR and LF, separators escaped.
 QByteArray CleanField(const QByteArray& text);
 // As CleanField, and trimmed of leading and trailing blanks (the result column).
 QByteArray CleanResult(const QByteArray& text);

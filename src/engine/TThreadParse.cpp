@@ -6,6 +6,7 @@
 #include "engine/TTKQItem.h"
 #include "engine/TTKTask.h"
 #include "engine/TaskQueue.h"
+#include "engine/UrlIndex.h"
 #include "pages/AdInserts.h"
 #include "pages/PageFile.h"
 #include "pages/PageScan.h"
@@ -17,7 +18,7 @@
 
 #include <chrono>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 // What the worker needs of a page, taken on the user-interface thread.
 struct TThreadParse::PageJob {
@@ -217,13 +218,20 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     PassCounts shown{-1, -1};
     auto outcome = std::make_shared<PageOutcome>();
     std::vector<std::unique_ptr<TTKQItem>>& fresh = outcome->fresh;
-    std::unordered_set<QByteArray> found;
+    // This page's new addresses, by their letters folded as the queue compares them.
+    std::unordered_map<QByteArray, QByteArray> found;
+    const auto folded = [](const QByteArray& url) {
+        QByteArray key = url;
+        for (char& c : key)
+            c = char(UrlIndex::Fold(static_cast<unsigned char>(c)));
+        return key;
+    };
     const PageScan scan(
         profile_, groups_, job.startDirectory,
         [&](const FoundLink& link) {
             // Only this worker adds items, so what the queue and this page's own list do not hold
             // is new. The items are added together once the page is done.
-            if (task.Queue.HasURL(link.URL) || !found.insert(link.URL.toLower()).second)
+            if (task.Queue.HasURL(link.URL) || !found.emplace(folded(link.URL), link.URL).second)
                 return false;
             auto item = std::make_unique<TTKQItem>();
             item->Task = &task;
@@ -246,6 +254,15 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
                 SetStatus(task, QString(), counts);
                 shown = counts;
             }
+        },
+        [&](const QByteArray& url) {
+            QByteArray held = task.Queue.HeldURL(url);
+            if (held.isEmpty() && !found.empty()) {
+                const auto earlier = found.find(folded(url));
+                if (earlier != found.end())
+                    held = earlier->second;
+            }
+            return held;
         });
     PageScan::Result result = scan.Scan(downloaded, job.page);
     if (!job.isFrame && !noAds_)

@@ -56,11 +56,11 @@ void TaskQueue::LoadDetails(TTKQItem* item) const {
     }
     using namespace QueueFile;
     item->URL = url;
-    item->Result = Field(data, colResult);
+    item->Result = Text(data, colResult);
     item->Referrer = referrer;
-    item->LastModified = Field(data, colLastModified);
-    item->Title = Field(data, colTitle);
-    item->IsFrame = Field(data, colIsFrame);
+    item->LastModified = Text(data, colLastModified);
+    item->Title = Text(data, colTitle);
+    item->IsFrame = Text(data, colIsFrame);
 }
 
 bool TaskQueue::ReadPageFacts(const TTKQItem* item, PageFacts& facts) const {
@@ -131,7 +131,7 @@ bool TaskQueue::StoreItem(TTKQItem* item) {
     int& referrer = referrerOf_[std::size_t(n)];
     // A referrer given in memory that is no longer the queued address it was goes into the line.
     if (referrer >= 0 && !item->Referrer.isEmpty() &&
-        QueueFile::CleanField(item->Referrer) != lines_[std::size_t(referrer)].Address())
+        QueueFile::WithoutLineBreaks(item->Referrer) != lines_[std::size_t(referrer)].Address())
         referrer = -1;
     pair.SetData(BuildDataLine(*item, pair.Data(), referrer >= 0));
     ReindexLocked(n); // the mark may have changed
@@ -163,7 +163,7 @@ void TaskQueue::SetState(TTKQItem* item, int state) {
                 Lock lock(mutex_);
                 const int n = NumberOfLocked(item);
                 if (n >= 0)
-                    result = QueueFile::Field(lines_[std::size_t(n)].Data(), QueueFile::colResult);
+                    result = QueueFile::Text(lines_[std::size_t(n)].Data(), QueueFile::colResult);
             }
             task_.TotalBytes -=
                 TTKQItem::IsIncomplete(result) ? TTKQItem::IncompleteBytes(result) : item->Size;
@@ -442,7 +442,7 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         // then not held a second time.
         int referrer = -1;
         if (!item->Referrer.isEmpty()) {
-            const QByteArray clean = QueueFile::CleanField(item->Referrer);
+            const QByteArray clean = QueueFile::WithoutLineBreaks(item->Referrer);
             referrer = FindLocked(clean);
             if (referrer >= 0 && lines_[std::size_t(referrer)].Address() != clean)
                 referrer = -1; // the same address in other letter case
@@ -508,6 +508,12 @@ bool TaskQueue::HasURL(const QByteArray& url) const {
     return FindLocked(url) >= 0;
 }
 
+QByteArray TaskQueue::HeldURL(const QByteArray& url) const {
+    Lock lock(mutex_);
+    const int n = FindLocked(url);
+    return n < 0 ? QByteArray() : lines_[std::size_t(n)].Address().toByteArray();
+}
+
 int TaskQueue::Count() const {
     Lock lock(mutex_);
     return int(lines_.size());
@@ -535,7 +541,8 @@ QByteArray TaskQueue::DataLine(int number) const {
     const std::size_t n = std::size_t(number);
     const QByteArrayView referrer = ReferrerApart(n);
     return referrer.isNull() ? lines_[n].Data().toByteArray()
-                             : QueueFile::WithField(lines_[n].Data(), QueueFile::colReferrer, referrer);
+                             : QueueFile::WithField(lines_[n].Data(), QueueFile::colReferrer,
+                                                    FieldText::Escape(referrer.toByteArray()));
 }
 
 int TaskQueue::FindLocked(const QByteArray& url) const {
@@ -549,7 +556,7 @@ QByteArrayView TaskQueue::ReferrerApart(std::size_t n) const {
 
 QByteArray TaskQueue::ReferrerLocked(std::size_t n) const {
     const QByteArrayView referrer = ReferrerApart(n);
-    return referrer.isNull() ? QueueFile::Field(lines_[n].Data(), QueueFile::colReferrer)
+    return referrer.isNull() ? QueueFile::Text(lines_[n].Data(), QueueFile::colReferrer)
                              : referrer.toByteArray();
 }
 

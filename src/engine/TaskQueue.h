@@ -110,6 +110,8 @@ public:
     bool ReadPageFacts(const TTKQItem* item, PageFacts& facts) const;
     // Whether an address is queued, ignoring case.
     bool HasURL(const QByteArray& url) const;
+    // The queued address that equals `url` ignoring case, as the queue holds it; empty when none.
+    QByteArray HeldURL(const QByteArray& url) const;
     TTKQItem* FindURL(const QByteArray& url) const;
     int Count() const;
     // The n-th item in queue order (null past the end, or while the queue is loaded but not open).

@@ -1,5 +1,6 @@
 #include "pages/ErrorReport.h"
 
+#include "pages/FieldText.h"
 #include "pages/PageFile.h"
 #include "pages/Windows1252.h"
 #include "platform/AppFolders.h"
@@ -9,14 +10,14 @@
 
 namespace {
 
-constexpr char kFieldSeparator = '\xB6';
 constexpr int kStateField = 0;
 constexpr int kResultField = 1;
 constexpr int kReferrerField = 5;
 
+// The text of a field of a queue file's data line.
 QByteArray Field(const QByteArray& record, int index) {
-    const QList<QByteArray> fields = record.split(kFieldSeparator);
-    return index < fields.size() ? fields[index] : QByteArray();
+    const QList<QByteArray> fields = record.split(FieldText::kSeparator);
+    return index < fields.size() ? FieldText::Unescape(fields[index]) : QByteArray();
 }
 
 QByteArray HtmlText(const QString& text) {

@@ -23,6 +23,8 @@ QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base) {
 }
 
 QByteArray ConvertedLink(const QByteArray& target, const LocalLocation& from) {
-    const TssURL parts(target);
-    return LocalLocation::OfURL(target, parts).LinkFrom(from) + parts.Fragment;
+    // The "#" part follows the file's name, also when it stood in the query: a browser reads it
+    // from the first "#" on.
+    const QByteArray fetched = CutFragment(target);
+    return LocalLocation::OfURL(fetched, TssURL(fetched)).LinkFrom(from) + target.mid(fetched.size());
 }

@@ -19,7 +19,7 @@ bool ConvertUnfollowed(const TTKProfile& profile, const QByteArray& url, const Q
 // "/"-separated, percent-encoded where a browser would otherwise read a different name.
 QByteArray RelativeLocalLink(const QByteArray& target, const QByteArray& base);
 
-// RelativeLocalLink followed by the target's fragment.
+// RelativeLocalLink of the target without its "#" part, followed by that part.
 QByteArray ConvertedLink(const QByteArray& target, const QByteArray& base);
 // The same from the local folder of `base` (LocalLocation::OfDirectory), for the many links of
 // one page that share it.

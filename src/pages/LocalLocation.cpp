@@ -53,11 +53,29 @@ QString ToComponent(const QByteArray& bytes) {
     return LocalLocation::ShortenComponent(FromWindows1252(safe));
 }
 
-QByteArray ReplaceFirstNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with) {
-    const qsizetype at = IndexOfNoCase(text, sought);
-    if (at >= 0)
-        text.replace(at, sought.size(), with);
-    return text;
+// Server pages are saved as the HTML they produced, under a name a browser shows as a page.
+// The names of ".asp", ".shtml" and ".phtml" pages end in ".html" instead; the other server
+// extensions get ".html" added, so that "v.php" and "v.html" of one folder stay two files. An
+// address with a query already ends in its type suffix. Only a whole extension counts: "v.aspx"
+// is no ".asp" page.
+QByteArray ServerPageName(const QByteArray& fileName, const QByteArray& extension, bool hasQuery) {
+    static const char* const kReplaced[] = {".asp", ".shtml", ".phtml"};
+    static const char* const kExtended[] = {".aspx", ".jsp",  ".jspx", ".jhtml", ".php",  ".php3", ".php4",
+                                            ".php5", ".shtm", ".stm",  ".cfm",   ".cfml", ".cgi",  ".pl"};
+    if (extension.isEmpty())
+        return fileName;
+    const QByteArray lower = extension.toLower();
+    for (const char* known : kReplaced) {
+        if (lower == known)
+            return fileName.left(fileName.size() - extension.size()) + ".html";
+    }
+    if (!hasQuery) {
+        for (const char* known : kExtended) {
+            if (lower == known)
+                return fileName + ".html";
+        }
+    }
+    return fileName;
 }
 
 // Keeps the chain of folders within its share of the path limit: the folders that do not fit
@@ -88,14 +106,26 @@ QStringList CollapseFolders(const QStringList& folders) {
     return kept;
 }
 
+// The folder of a host. A server on another port is another site: its folder carries the port
+// after a "+", which no host name holds and which a file address keeps as it is. The default
+// port keeps the plain host name.
+QByteArray HostFolderName(const TssURL& parts) {
+    QByteArray host = SanitizeLocalName(parts.Host);
+    if (IsDotName(host))
+        host = "_";
+    if (parts.Port.isEmpty())
+        return host;
+    bool number = false;
+    const uint port = parts.Port.toUInt(&number);
+    if (number && port == 80)
+        return host;
+    return host + '+' + (number ? QByteArray::number(port) : SanitizeLocalName(parts.Port));
+}
+
 QStringList MakeFolders(const TssURL& parts) {
     QStringList folders;
-    if (!parts.Host.isEmpty()) {
-        QByteArray host = SanitizeLocalName(parts.Host);
-        if (IsDotName(host))
-            host = "_";
-        folders << ToComponent(host);
-    }
+    if (!parts.Host.isEmpty())
+        folders << ToComponent(HostFolderName(parts));
     const qsizetype hostFolders = folders.size();
     for (const QByteArray& segment : parts.Path.split('/')) {
         const QByteArray name = SanitizeLocalName(segment);
@@ -118,8 +148,8 @@ QStringList FoldersOf(const TssURL& parts) {
     constexpr qsizetype kRemembered = 4096;
     thread_local QHash<QByteArray, QStringList> made;
     QByteArray key;
-    key.reserve(parts.Host.size() + 1 + parts.Path.size());
-    key.append(parts.Host).append('\n').append(parts.Path);
+    key.reserve(parts.Host.size() + parts.Port.size() + 2 + parts.Path.size());
+    key.append(parts.Host).append(':').append(parts.Port).append('\n').append(parts.Path);
     const auto known = made.constFind(key);
     if (known != made.cend())
         return *known;
@@ -166,14 +196,17 @@ QByteArray SanitizeLocalName(const QByteArray& text) {
 }
 
 LocalLocation LocalLocation::OfURL(const QByteArray& url) {
-    return OfURL(url, TssURL(url));
+    // A browser never sends the "#" part of an address, also not one that stands in its query:
+    // the server's answer, and so the file, are those of the address without it.
+    const QByteArray fetched = CutFragment(url);
+    return OfURL(fetched, TssURL(fetched));
 }
 
 LocalLocation LocalLocation::OfURL(const QByteArray& url, const TssURL& parts) {
     LocalLocation location;
     location.Folders = FoldersOf(parts);
 
-    QByteArray file = parts.FileName + parts.Query;
+    QByteArray file = ServerPageName(parts.FileName, parts.Extension, !parts.Query.isEmpty()) + parts.Query;
     if (!parts.Query.isEmpty()) {
         // The query becomes part of the name; its end says what kind of file it is.
         if (url.contains("=gif"))
@@ -183,10 +216,6 @@ LocalLocation LocalLocation::OfURL(const QByteArray& url, const TssURL& parts) {
         else
             file += ".html";
     }
-    // Server pages are saved as the HTML they produced.
-    file = ReplaceFirstNoCase(file, ".asp", ".html");
-    file = ReplaceFirstNoCase(file, ".shtml", ".html");
-    file = ReplaceFirstNoCase(file, ".phtml", ".html");
     file = SanitizeLocalName(file);
     if (file.isEmpty())
         file = "index.htm";
@@ -198,7 +227,8 @@ LocalLocation LocalLocation::OfURL(const QByteArray& url, const TssURL& parts) {
 
 LocalLocation LocalLocation::OfDirectory(const QByteArray& base) {
     LocalLocation location;
-    location.Folders = FoldersOf(TssURL(base));
+    // As for a file: what follows a "#" is no part of the folder's address.
+    location.Folders = FoldersOf(TssURL(CutFragment(base)));
     return location;
 }
 

@@ -32,13 +32,14 @@ public:
     // Leaves room below the system's 4096-byte path limit for the folder the copy is saved in.
     static constexpr int kMaxRelativePathBytes = 3072;
 
-    // The file of an address: its host folder (when it has a host), its directories and its
-    // file name (with the query and its type suffix, server-page extensions made ".html",
-    // "index.htm" for a directory).
+    // The file of an address: its host folder (when it has a host; "host+port" for a port other
+    // than 80), its directories and its file name (with the query and its type suffix, server
+    // pages named as HTML, "index.htm" for a directory). The "#" part of the address does not
+    // count, wherever it stands.
     static LocalLocation OfURL(const QByteArray& url);
-    // The same, for an address whose parts the caller has split already.
+    // The same, for an address without "#" whose parts the caller has split already.
     static LocalLocation OfURL(const QByteArray& url, const TssURL& parts);
-    // The folder of a base directory address; any file part of it is ignored.
+    // The folder of a base directory address; any file part and "#" part of it are ignored.
     static LocalLocation OfDirectory(const QByteArray& base);
 
     QStringList Folders; // the host folder first, when there is a host

@@ -23,6 +23,10 @@ inline bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+inline bool IsTagNameChar(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
 inline bool IsSchemeChar(char c) {
     return IsLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
@@ -48,9 +52,10 @@ const PageScan::PassSpec& PageScan::Pass(int pass) {
 }
 
 PageScan::PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
-                   QueueLink queueLink, Progress progress)
+                   QueueLink queueLink, Progress progress, HeldAddress heldAddress)
     : profile_(profile), groups_(groups), startDirectory_(startDirectory), filter_(profile, startDirectory),
-      queueLink_(std::move(queueLink)), progress_(std::move(progress)) {}
+      queueLink_(std::move(queueLink)), progress_(std::move(progress)), heldAddress_(std::move(heldAddress)) {
+}
 
 PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page) const {
     Result result;
@@ -81,8 +86,8 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
     return result;
 }
 
-PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
-                                  const QByteArray& knownDirectory) const {
+PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
+                                  const QByteArray& pageBase, const QByteArray& knownDirectory) const {
     const QByteArray pageDirectory = knownDirectory.isEmpty() ? UrlDirectory(page.URL) : knownDirectory;
     const PassSpec& spec = Pass(pass);
     const QByteArray attribute = spec.Attribute;
@@ -98,6 +103,17 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
             folderBase_ = base;
         }
         return *folder_;
+    };
+    // The link written `link` that leads to the file of the item the queue holds for `url`,
+    // followed by the link's "#" part.
+    const auto converted = [&](const QByteArray& link, const QByteArray& url, const QByteArray& base) {
+        const QByteArray fetched = FetchedURL(url);
+        QByteArray fragment = url.mid(CutFragment(url).size());
+        // The "/" that made "sub#top" a directory address is no part of the fragment written.
+        if (fragment.endsWith('/') && !link.endsWith('/'))
+            fragment.chop(1);
+        const QByteArray held = heldAddress_ ? heldAddress_(fetched) : QByteArray();
+        return ConvertedLink((held.isEmpty() ? fetched : held) + fragment, folderOf(base));
     };
 
     TTKParser parser(text, spec.Opener, spec.Closer, attribute, mode);
@@ -137,15 +153,15 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
 
             if (filter_.Accept(url, found.TestLevel, found.FileType)) {
                 if (ConvertFollowed(profile_))
-                    parser.ReplaceLink(ConvertedLink(url, folderOf(conversionBase)));
-                found.URL = CutFragment(url);
+                    parser.ReplaceLink(converted(link, url, conversionBase));
+                found.URL = FetchedURL(url);
                 if (queueLink_ && queueLink_(found))
                     ++counts.NewLinkCount;
                 ++counts.LinkCount;
             } else if (!url.isEmpty() && !ContainsText(url, "mailto:") &&
                        ConvertUnfollowed(profile_, url, startDirectory_)) {
                 // A link without an http address has no local file to lead to: it stays as written.
-                parser.ReplaceLink(ConvertedLink(url, folderOf(conversionBase)));
+                parser.ReplaceLink(converted(link, url, conversionBase));
             }
         }
         if (progress_)
@@ -158,14 +174,33 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
 }
 
 QByteArray PageScan::TakeBase(QByteArray& text, const QByteArray& pageURL) {
-    TTKParser parser(text, "BASE", ">", "HREF", TTKParser::TagMode);
-    const QByteArray value = parser.GetAttribute();
-    if (value.isEmpty())
+    // The saved page lies in its own folder and its links are converted to lead from there: a
+    // BASE tag left in it would send each of them back to the site. Every BASE tag with an HREF
+    // goes, the first one declares the base (as in a browser); tags that only begin with BASE
+    // (BASEFONT) are no BASE tags and stay.
+    static const QByteArray kName = "BASE";
+    TTKParser parser(text, kName, ">", "HREF", TTKParser::TagMode);
+    QByteArray declared;
+    QList<std::pair<qsizetype, qsizetype>> removed; // 0-based start and length of each tag
+    do {
+        const QByteArray value = parser.NextLink();
+        if (parser.TagStart == 0 || parser.TagEnd == 0)
+            break;
+        const qsizetype afterName = parser.SearchPos - 1 + kName.size();
+        const bool wholeName = afterName >= text.size() || !IsTagNameChar(text[afterName]);
+        if (!wholeName || value.isEmpty())
+            continue;
+        if (declared.isEmpty())
+            declared = value;
+        removed.append({parser.TagStart - 1, parser.TagEnd - parser.TagStart + 1});
+    } while (parser.HasMore());
+    for (qsizetype i = removed.size() - 1; i >= 0; --i)
+        text.remove(removed[i].first, removed[i].second);
+    if (declared.isEmpty())
         return QByteArray();
-    text.remove(parser.TagStart - 1, parser.TagEnd - parser.TagStart + 1);
     // A base that names a document stands for its directory, as in a browser; links are joined
     // to it as they are.
-    return UrlDirectory(ResolveLink(value, UrlDirectory(pageURL)));
+    return UrlDirectory(ResolveLink(declared, UrlDirectory(pageURL)));
 }
 
 QByteArray PageScan::PageTitle(const QByteArray& text) {

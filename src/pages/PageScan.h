@@ -53,6 +53,11 @@ public:
     // ParsingStatusText), and once more when the pass has ended, with `ended` set (the status
     // line is cleared).
     using Progress = std::function<void(int pass, const PassCounts& counts, bool ended)>;
+    // The address the queue holds for `url` (one that differs at most in letter case, also one
+    // queued from this page before), or empty. The queue counts such addresses as one item and
+    // fetches it once, under the first spelling met: every spelling of a link must lead to that
+    // item's file. Without it, each link leads to the file of its own spelling.
+    using HeldAddress = std::function<QByteArray(const QByteArray& url)>;
 
     struct PassSpec {
         const char* Opener;
@@ -75,7 +80,7 @@ public:
     // are read while a page is scanned, on the scanning thread: they must not change meanwhile
     // (give a copy of the task's profile).
     PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
-             QueueLink queueLink, Progress progress = {});
+             QueueLink queueLink, Progress progress = {}, HeldAddress heldAddress = {});
 
     Result Scan(const QByteArray& text, const ScannedPage& page) const;
 
@@ -84,9 +89,8 @@ public:
     PassCounts ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
                             const QByteArray& pageDirectory = QByteArray()) const;
 
-    // Looks at the first tag whose name begins with BASE: when it has an HREF value, the tag is
-    // removed and the directory it declares is the result; otherwise the result is empty and the
-    // text is left alone.
+    // Removes every BASE tag that has an HREF value; the result is the directory the first of
+    // them declares, or empty when there is none. Tags whose name only begins with BASE stay.
     static QByteArray TakeBase(QByteArray& text, const QByteArray& pageURL);
     // The cleaned text between the first "<TITLE>" and the first "</TITLE>".
     static QByteArray PageTitle(const QByteArray& text);
@@ -100,6 +104,7 @@ private:
     LinkFilter filter_;
     QueueLink queueLink_;
     Progress progress_;
+    HeldAddress heldAddress_;
     // The local folder links are converted from, kept from pass to pass: the passes of a page
     // share it (a code base may differ).
     mutable QByteArray folderBase_;

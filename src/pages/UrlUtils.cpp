@@ -194,11 +194,18 @@ QByteArray CutFragment(const QByteArray& url) {
     return hash >= 0 ? url.left(hash) : url;
 }
 
+QByteArray FetchedURL(const QByteArray& url) {
+    QByteArray fetched = CutFragment(url);
+    if (fetched.size() != url.size() && !NormalizeHttpURL(fetched))
+        return CutFragment(url);
+    return fetched;
+}
+
 QByteArray CleanText(const QByteArray& text) {
     QByteArray result;
     result.reserve(text.size());
     for (char c : text) {
-        if (c != '\n' && c != '\r' && static_cast<unsigned char>(c) != 0xB6)
+        if (c != '\n' && c != '\r')
             result += c;
     }
     qsizetype start = 0;

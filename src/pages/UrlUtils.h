@@ -45,9 +45,14 @@ QByteArray UrlExtension(const QByteArray& url, const TssURL& parts);
 
 // The address without its "#" part.
 QByteArray CutFragment(const QByteArray& url);
+// The address an http address made by ResolveHttpLink fetches: without its "#" part, and
+// normalised again when the cut leaves a last segment without extension, which names a
+// directory as it would have without the "#" ("sub#top" fetches "sub/").
+QByteArray FetchedURL(const QByteArray& url);
 
-// The text without line feeds, carriage returns and pilcrows (byte 0xB6), trimmed of
-// characters with codes 0 to 32.
+// The text without line feeds and carriage returns, trimmed of characters with codes 0 to 32.
+// The byte 0xB6 stays: it is part of UTF-8 characters ("ö", "ж"), and the queue file, whose
+// separator it is, keeps it escaped.
 QByteArray CleanText(const QByteArray& text);
 
 // True when `sought` occurs in `text`, ignoring case.

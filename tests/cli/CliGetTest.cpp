@@ -57,7 +57,7 @@ TEST_F(CliGet, CopiesASiteIntoAFolderAndReportsTheCompletion) {
         << err.toStdString();
     EXPECT_TRUE(out.contains("Tarvik Task Completed.")) << out.toStdString();
     EXPECT_TRUE(out.contains("Pages:\n    2 downloaded\n    0 not found"));
-    const QString site = copy.path() + "/127.0.0.1/";
+    const QString site = copy.path() + "/127.0.0.1+" + QString::number(server.port()) + "/";
     EXPECT_EQ(ReadFile(site + "big.gif"), TestHttpServer::PatternBytes(0, 300000));
     EXPECT_TRUE(ReadFile(site + "index.html").contains("href=a.htm") ||
                 ReadFile(site + "index.html").contains("href=\"a.htm\""));
@@ -167,7 +167,8 @@ TEST_F(CliGet, InterruptStopsTheRunAndResumeFinishesIt) {
     QString out;
     ASSERT_EQ(Run({"run", taskFile, "--mode", "resume"}, &out), 0);
     EXPECT_TRUE(out.contains("Tarvik Task Completed."));
-    EXPECT_EQ(ReadFile(copy.path() + "/127.0.0.1/big.gif"), TestHttpServer::PatternBytes(0, 300000));
+    EXPECT_EQ(ReadFile(copy.path() + "/127.0.0.1+" + QString::number(server.port()) + "/big.gif"),
+              TestHttpServer::PatternBytes(0, 300000));
 
     QString report;
     ASSERT_EQ(Run({"report", taskFile}, &report), 0);

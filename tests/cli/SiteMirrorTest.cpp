@@ -138,7 +138,10 @@ protected:
     }
 
     QString TaskFile() const { return home.path() + "/Tasks/General/127_0.tkt"; }
-    QString Copy(const QString& folder) const { return folder + "/127.0.0.1/"; }
+    // A server on another port than 80 has its port in its folder's name.
+    QString Copy(const QString& folder) const {
+        return folder + "/127.0.0.1+" + QString::number(nginx->port()) + "/";
+    }
 
     QTemporaryDir site;
     QTemporaryDir home;

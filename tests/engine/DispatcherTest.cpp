@@ -66,7 +66,7 @@ TEST_F(DispatcherTest, CrawlsASiteToTheEndOverAllSlots) {
     EXPECT_EQ(task->ResourcesSaved, 2);
     EXPECT_EQ(task->ResourceErrors, 0);
     EXPECT_EQ(task->TotalBytes.load() >= 73000, true);
-    const QString site = home() + "copy/127.0.0.1/";
+    const QString site = home() + "copy/127.0.0.1+" + QString::number(server.port()) + "/";
     EXPECT_EQ(ReadFile(site + "c.gif"), TestHttpServer::PatternBytes(0, 70000));
     EXPECT_TRUE(ReadFile(site + "a.htm").contains("href=\"index.html\"") ||
                 ReadFile(site + "a.htm").contains("href=index.html"));

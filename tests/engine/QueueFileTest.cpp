@@ -139,7 +139,7 @@ TEST_F(QueueFileTest, ACompleteLastLineWithoutItsLineEndIsRead) {
     EXPECT_EQ(queue().PageAwaitingParse(), queue().Item(0));
 }
 
-TEST_F(QueueFileTest, TextsThatWouldBreakTheLinesAreCleaned) {
+TEST_F(QueueFileTest, LineBreaksAreCleanedAndSeparatorsEscaped) {
     auto item = std::make_unique<TTKQItem>();
     item->URL = "http://site.test/a\r\nb.html";
     item->FileType = "HTML";
@@ -158,9 +158,70 @@ TEST_F(QueueFileTest, TextsThatWouldBreakTheLinesAreCleaned) {
     using namespace QueueFile;
     const QByteArray data = lines[1].chopped(1);
     EXPECT_EQ(data.count('\xB6'), 11);
-    EXPECT_EQ(Field(data, colResult), "200 OK");
-    EXPECT_EQ(Field(data, colTitle), "Twolines  and a pilcrow");
+    EXPECT_EQ(Field(data, colResult), "200 OK\x7Fs");
+    EXPECT_EQ(Text(data, colResult), "200 OK\xB6");
+    EXPECT_EQ(Text(data, colTitle), "Twolines \xB6 and a pilcrow");
     EXPECT_EQ(Field(data, colReferrer), "http://site.test/");
+}
+
+TEST_F(QueueFileTest, TextsHoldingTheSeparatorByteReadBackIntact) {
+    // 0xB6 is the second byte of many UTF-8 characters; the escape byte must survive as well.
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const QList<Case> cases = {
+        {"o with diaeresis and zhe", "Sch\xC3\xB6n \xD0\xB6\xD0\xB0\xD1\x80"},
+        {"only separators", "\xB6\xB6"},
+        {"a Windows-1252 pilcrow", "\xB6 3"},
+        {"the escape byte and its codes", "a\x7Fs\x7F\x7F b\x7F"},
+    };
+    QList<TTKQItem*> items;
+    for (const Case& c : cases) {
+        auto item = std::make_unique<TTKQItem>();
+        item->URL = "http://site.test/" + QByteArray(c.name).replace(' ', '-') + ".html";
+        item->FileType = "HTML";
+        item->Mark = qmDownload;
+        item->Title = c.text;
+        item->Result = c.text;
+        item->LastModified = c.text;
+        item->Referrer = "http://site.test/" + c.text;
+        items.append(queue().AddItem(std::move(item)));
+        ASSERT_NE(items.back(), nullptr);
+    }
+    ASSERT_TRUE(queue().SaveQueue());
+    QList<QByteArray> lines = ReadFile(queuePath()).split('\n');
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), 2 * cases.size());
+    for (int i = 1; i < lines.size(); i += 2)
+        EXPECT_EQ(lines[i].count('\xB6'), 11) << i;
+
+    // Read back from the file.
+    queue().ClearQueue();
+    ASSERT_TRUE(queue().OpenQueue());
+    ASSERT_EQ(queue().Count(), cases.size());
+    for (int k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        TTKQItem* item = queue().Item(k);
+        queue().LoadDetails(item);
+        EXPECT_EQ(item->Title, cases[k].text);
+        EXPECT_EQ(item->Result, cases[k].text);
+        EXPECT_EQ(item->LastModified, cases[k].text);
+        EXPECT_EQ(item->Referrer, "http://site.test/" + cases[k].text);
+        TaskQueue::ReleaseDetails(item);
+    }
+}
+
+TEST_F(QueueFileTest, FilesWrittenBeforeTextsWereEscapedReadAsBefore) {
+    // Such files hold no 0xB6 inside a field; a DEL not followed by a code stays as it is.
+    WriteQueueFile("http://site.test/\r\n" +
+                   DataLine({"10", "200 OK", "HTML", "", "0", "", "", "1", "Caf\xE9 \x7F- \x7F", "9", ""}) +
+                   "\r\n");
+    ASSERT_TRUE(queue().OpenQueue());
+    TTKQItem* item = queue().Item(0);
+    queue().LoadDetails(item);
+    EXPECT_EQ(item->Title, "Caf\xE9 \x7F- \x7F");
+    EXPECT_EQ(item->Result, "200 OK");
 }
 
 TEST_F(QueueFileTest, EveryReferrerReadsBackInFullWhetherOrNotItNamesAQueuedAddress) {

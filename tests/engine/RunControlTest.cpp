@@ -88,7 +88,7 @@ TEST_F(RunControlTest, AnIntranetRunCompletesWithItsMessage) {
         "\n\nPages:\n    2 downloaded\n    1 not found\n\nResources:\n    1 downloaded\n"
         "    0 not found";
     EXPECT_EQ(messages.shown()[0].text, expected);
-    EXPECT_TRUE(QFileInfo::exists(home() + "copy/127.0.0.1/i.gif"));
+    EXPECT_TRUE(QFileInfo::exists(home() + "copy/127.0.0.1+" + QString::number(server.port()) + "/i.gif"));
     EXPECT_EQ(pool->Count(), 3); // fresh slots for the next run
 }
 
@@ -118,7 +118,8 @@ TEST_F(RunControlTest, StoppingLeavesCutOffItemsWaitingAndResumeFinishesThem) {
     ASSERT_TRUE(WaitForCompletion());
     EXPECT_EQ(task->Status, tsTaskComplete);
     EXPECT_EQ(image->State, qsSaved);
-    EXPECT_EQ(ReadFile(home() + "copy/127.0.0.1/i.gif"), TestHttpServer::PatternBytes(0, 5000));
+    EXPECT_EQ(ReadFile(home() + "copy/127.0.0.1+" + QString::number(server.port()) + "/i.gif"),
+              TestHttpServer::PatternBytes(0, 5000));
     EXPECT_EQ(beeps, 0); // switched off
 }
 
@@ -169,8 +170,10 @@ TEST_F(RunControlTest, AnArchiveRunIsPackedAndNamedAfterItsStartPage) {
     list.start("unzip", {"-Z1", task->Destination});
     ASSERT_TRUE(list.waitForFinished(30000));
     const QString names = QString::fromUtf8(list.readAllStandardOutput());
-    EXPECT_TRUE(names.contains("127.0.0.1/index.htm")) << names.toStdString();
-    EXPECT_TRUE(names.contains("127.0.0.1/i.gif")) << names.toStdString();
+    EXPECT_TRUE(names.contains("127.0.0.1+" + QString::number(server.port()) + "/index.htm"))
+        << names.toStdString();
+    EXPECT_TRUE(names.contains("127.0.0.1+" + QString::number(server.port()) + "/i.gif"))
+        << names.toStdString();
 }
 
 TEST(RunTexts, ElapsedTime) {

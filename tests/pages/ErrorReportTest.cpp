@@ -72,6 +72,13 @@ TEST(ErrorReportText, TextsFromTheWebCannotBecomeMarkup) {
     EXPECT_TRUE(text.contains("<a href=\"http://host/?a=1&amp;b=&#233;\">"));
 }
 
+TEST(ErrorReportText, EscapedSeparatorsReadAsTheTextsTheyStandFor) {
+    const QList<QByteArray> queue = {"http://host/x", Record("3", "404 \x7Fs", "http://host/\x7Fs")};
+    const QByteArray text = ErrorReportText(queue, "site", "Home");
+    EXPECT_TRUE(text.contains(">404 &#182;</font>")) << text.constData();
+    EXPECT_TRUE(text.contains("<a href=\"http://host/&#182;\">")) << text.constData();
+}
+
 TEST(WriteErrorReport, WritesBesideTheTemporaryFilesAndReplacesAnOlderReport) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,6 +1,10 @@
 #include "pages/LinkConversion.h"
 #include "engine/TTKProfile.h"
 #include "pages/LocalNames.h"
+#include "pages/UrlUtils.h"
+
+#include <QDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,62 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"http://host/a/r.cgi?a=1&amp;b=2", "r.cgi%C2%BFa=1%26b=2.html"},
         // The empty address (a link that did not resolve) climbs above the hosts.
         ConvertCase{"", "../../index.htm"}));
+
+// A converted link, followed from the folder of the page it stands on, must reach the file the
+// target is saved as, whatever the target's port, query, "#" or extension.
+struct AgreeCase {
+    const char* target;
+    const char* base;
+    const char* link;
+    const char* file; // below the folder of the copy
+};
+
+class LinksAndFilesAgree : public ::testing::TestWithParam<AgreeCase> {};
+
+TEST_P(LinksAndFilesAgree, TheLinkLeadsToTheSavedFile) {
+    const AgreeCase& c = GetParam();
+    const QByteArray link = ConvertedLink(c.target, c.base);
+    EXPECT_EQ(link, QByteArray(c.link));
+    const QString saved = LocalFileName("/c/", c.base, c.target);
+    EXPECT_EQ(saved, "/c/" + QString::fromUtf8(c.file));
+    const QString pageFolder = "/c/" + LocalLocation::OfDirectory(c.base).RelativePath();
+    const QString followed = QUrl::fromPercentEncoding(CutFragment(link));
+    EXPECT_EQ(QDir::cleanPath(pageFolder + "/" + followed), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinksAndFilesAgree,
+    ::testing::Values(
+        // A server on another port is another site, with a folder of its own; port 80 is the
+        // default and keeps the plain host name.
+        AgreeCase{"http://127.0.0.1:28135/index.htm", "http://127.0.0.1:28134/",
+                  "../127.0.0.1+28135/index.htm", "127.0.0.1+28135/index.htm"},
+        AgreeCase{"http://127.0.0.1:28134/index.htm", "http://127.0.0.1:28134/", "index.htm",
+                  "127.0.0.1+28134/index.htm"},
+        AgreeCase{"http://host/a/x.htm", "http://host:8080/a/", "../../host/a/x.htm", "host/a/x.htm"},
+        AgreeCase{"http://host:80/a/x.htm", "http://host/a/", "x.htm", "host/a/x.htm"},
+        AgreeCase{"http://host:080/a/x.htm", "http://host/a/", "x.htm", "host/a/x.htm"},
+        // "#" in a query: the fragment follows the file's name.
+        AgreeCase{"http://host/a/page.cgi?x=1#frag", "http://host/a/", "page.cgi%C2%BFx=1.html#frag",
+                  "host/a/page.cgi¿x=1.html"},
+        AgreeCase{"http://host/a/i.cgi?f=1#=gif", "http://host/a/", "i.cgi%C2%BFf=1.html#=gif",
+                  "host/a/i.cgi¿f=1.html"},
+        AgreeCase{"http://host/a/p.htm#x?y=1", "http://host/a/", "p.htm#x?y=1", "host/a/p.htm"},
+        // Server pages: the whole extension counts; ".asp", ".shtml" and ".phtml" become ".html",
+        // the others are named as HTML after their own name.
+        AgreeCase{"http://host/a/v.aspx", "http://host/a/", "v.aspx.html", "host/a/v.aspx.html"},
+        AgreeCase{"http://host/a/V.ASPX", "http://host/a/", "V.ASPX.html", "host/a/V.ASPX.html"},
+        AgreeCase{"http://host/a/v.php", "http://host/a/", "v.php.html", "host/a/v.php.html"},
+        AgreeCase{"http://host/a/v.jsp", "http://host/a/", "v.jsp.html", "host/a/v.jsp.html"},
+        AgreeCase{"http://host/a/v.cfm", "http://host/a/", "v.cfm.html", "host/a/v.cfm.html"},
+        AgreeCase{"http://host/a/v.asp", "http://host/a/", "v.html", "host/a/v.html"},
+        AgreeCase{"http://host/a/v.aspx?id=3", "http://host/a/", "v.aspx%C2%BFid=3.html",
+                  "host/a/v.aspx¿id=3.html"},
+        AgreeCase{"http://host/a/v.asp?id=3", "http://host/a/", "v.html%C2%BFid=3.html",
+                  "host/a/v.html¿id=3.html"},
+        AgreeCase{"http://host/a/x.aspnet.htm", "http://host/a/", "x.aspnet.htm", "host/a/x.aspnet.htm"},
+        AgreeCase{"http://host/a/get.cgi?f=a.asp", "http://host/a/", "get.cgi%C2%BFf=a.asp.html",
+                  "host/a/get.cgi¿f=a.asp.html"}));
 
 TEST(RelativeLocalLink, ServerPageNamesChangeOnlyInTheFileName) {
     // A host or directory holding ".asp" keeps its name on disk, so the link must keep it too.

@@ -162,12 +162,14 @@ TEST(LocalNamesProperty, LinksMeetTheSavedFilesAndStayConfined) {
 
 TEST(LocalNamesProperty, PagesLieInTheFolderTheirLinksAreComputedFrom) {
     // The page worker computes a page's links against its directory; the page itself is saved
-    // by its own address. Both must name the same folder for every address the crawler queues.
+    // by its own address, as queued (without its "#" part). Both must name the same folder for every address
+    // the crawler queues.
     HostileAddresses addresses(4711);
     const QString folder = "/copies/task/";
     int checked = 0;
     for (int i = 0; i < 20000; ++i) {
-        const QByteArray page = ResolveHttpLink(addresses.Link(), UrlDirectory(addresses.Address()));
+        const QByteArray page =
+            FetchedURL(ResolveHttpLink(addresses.Link(), UrlDirectory(addresses.Address())));
         if (page.isEmpty())
             continue;
         ++checked;

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QSet>
+#include <QHash>
 
 namespace {
 
 // A page at http://host/a/p.htm of a task started at http://host/a/, with a queue that holds
-// the addresses it was given (compared ignoring case).
+// the addresses it was given (compared ignoring case, kept in the spelling first given).
 class PageScanTest : public ::testing::Test {
 protected:
     PageScanTest() {
@@ -26,14 +26,17 @@ protected:
     }
 
     PageScan::Result Scan(const QByteArray& text) {
-        PageScan scan(profile, groups, "http://host/a/", [this](const FoundLink& link) {
-            links << link;
-            const QString key = QString::fromLatin1(link.URL).toLower();
-            if (queue.contains(key))
-                return false;
-            queue.insert(key);
-            return true;
-        });
+        PageScan scan(
+            profile, groups, "http://host/a/",
+            [this](const FoundLink& link) {
+                links << link;
+                const QString key = QString::fromLatin1(link.URL).toLower();
+                if (queue.contains(key))
+                    return false;
+                queue.insert(key, link.URL);
+                return true;
+            },
+            {}, [this](const QByteArray& url) { return queue.value(QString::fromLatin1(url).toLower()); });
         return scan.Scan(text, page);
     }
 
@@ -48,7 +51,7 @@ protected:
     FileTypeGroups groups;
     ScannedPage page{"http://host/a/p.htm", 0, 1};
     QList<FoundLink> links;
-    QSet<QString> queue;
+    QHash<QString, QByteArray> queue;
 };
 
 TEST_F(PageScanTest, BaseTagIsRemovedAndResolvesTheLinks) {
@@ -71,9 +74,14 @@ TEST_F(PageScanTest, BaseTagRules) {
         {"<base href=\"http://host/dir/index.htm\">x", "http://host/dir/", "x"},
         {"<base href=\"http://host\">x", "http://host/", "x"},
         {"<base href=sub/>x", "http://host/a/sub/", "x"},
-        // Only the first tag named BASE... counts, and only when it has an HREF value.
-        {"<basefont size=3><base href=\"http://host/dir/\">", "",
-         "<basefont size=3><base href=\"http://host/dir/\">"},
+        // No saved page keeps a BASE that leads online: a BASEFONT before it is no BASE tag, and
+        // of two BASE tags the first declares the base and both go.
+        {"<basefont size=3><base href=\"http://host/dir/\">x", "http://host/dir/", "<basefont size=3>x"},
+        {"<BASEFONT><BASE HREF=http://host/d/><BASE\nHREF=\"http://other/e/\">x", "http://host/d/",
+         "<BASEFONT>x"},
+        {"<base target=_top><base href=\"http://host/dir/\">x", "http://host/dir/", "<base target=_top>x"},
+        {"<base-x href=\"http://host/dir/\">x", "", "<base-x href=\"http://host/dir/\">x"},
+        // A BASE without an address leads nowhere and stays.
         {"<base target=_top>x", "", "<base target=_top>x"},
         {"<base href=\"http://host/d/\"", "", "<base href=\"http://host/d/\""},
     };
@@ -90,7 +98,9 @@ TEST(PageScanTitle, TextBetweenTheTitleTags) {
         const char* text;
         const char* title;
     } cases[] = {
-        {"<html><title>\r\n  My Site \xB6\r\n</title>", "My Site"},
+        {"<html><title>\r\n  My Site \r\n</title>", "My Site"},
+        // 0xB6 is part of UTF-8 characters ("ö") and stays.
+        {"<title>Sch\xC3\xB6n \xD0\xB6</title>", "Sch\xC3\xB6n \xD0\xB6"},
         {"<TITLE>Upper</Title>", "Upper"},
         {"<title lang=en>With attributes</title>", ""},
         {"</title><title>Reversed", ""},
@@ -128,6 +138,59 @@ TEST_F(PageScanTest, WhichPassesRunByAggressiveParser) {
         const PageScan::Result result = Scan(text);
         EXPECT_EQ(result.Passes.size(), c.passes);
         EXPECT_EQ(Urls(), c.urls);
+    }
+}
+
+TEST_F(PageScanTest, EverySpellingOfALinkLeadsToTheFileOfTheItemTheQueueHolds) {
+    // The queue counts addresses that differ only in letter case as one item, fetched once and
+    // saved under the spelling queued first; on a case-sensitive disk only that file exists.
+    for (const QByteArray url : {"http://host/a/dq.htm", "http://host/a/x.htm", "http://host/a/sub2/y.htm"})
+        queue.insert(QString::fromLatin1(url).toLower(), url);
+    struct Case {
+        const char* link;
+        const char* converted;
+    } cases[] = {
+        {"DQ.HTM", "dq.htm"},
+        {"/A/x.htm", "x.htm"},
+        {"Sub2/Y.htm", "sub2/y.htm"},
+        {"DQ.HTM#top", "dq.htm#top"},
+        // Queued from this page: later spellings follow the first.
+        {"New.htm", "New.htm"},
+        {"NEW.HTM", "New.htm"},
+        {"../a/new.htm#x", "New.htm#x"},
+        // What the queue does not hold keeps its own spelling.
+        {"Other.htm", "Other.htm"},
+    };
+    QByteArray text;
+    QByteArray expected;
+    for (const Case& c : cases) {
+        text += "<a href=\"" + QByteArray(c.link) + "\">x</a>\n";
+        expected += "<a href=\"" + QByteArray(c.converted) + "\">x</a>\n";
+    }
+    EXPECT_EQ(Scan(text).Text, expected);
+    EXPECT_EQ(queue.value("http://host/a/new.htm"), "http://host/a/New.htm");
+}
+
+TEST_F(PageScanTest, TheFragmentFollowsTheConvertedNameAndIsNoPartOfTheQueuedAddress) {
+    struct Case {
+        const char* link;
+        const char* queued;
+        const char* converted;
+    } cases[] = {
+        {"x.htm#part", "http://host/a/x.htm", "x.htm#part"},
+        {"page.cgi?x=1#frag", "http://host/a/page.cgi?x=1", "page.cgi%C2%BFx=1.html#frag"},
+        {"i.cgi?f=1#=gif", "http://host/a/i.cgi?f=1", "i.cgi%C2%BFf=1.html#=gif"},
+        // A last segment without extension names a directory, with or without its fragment.
+        {"sub#top", "http://host/a/sub/", "sub/index.htm#top"},
+        {"more/#top", "http://host/a/more/", "more/index.htm#top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        links.clear();
+        const PageScan::Result result = Scan("<a href=\"" + QByteArray(c.link) + "\">x</a>");
+        ASSERT_EQ(links.size(), 1);
+        EXPECT_EQ(links[0].URL, c.queued);
+        EXPECT_EQ(result.Text, "<a href=\"" + QByteArray(c.converted) + "\">x</a>");
     }
 }
 

@@ -132,7 +132,7 @@ TEST(TTKParserTags, LinkTextIsCleanedAndReachesTheNextTag) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"<a href=x.htm>\r\n  Next\xB6 page \r\n</a>", "Next page"},
+        {"<a href=x.htm>\r\n  N\xC3\xB6xt page \r\n</a>", "N\xC3\xB6xt page"},
         {"<a href=x.htm><img src=i.gif>Next</a>", ""},
         {"<a href=x.htm>to the end", "to the end"},
         {"<a href=x.htm></a>", ""},

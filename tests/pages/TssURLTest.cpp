@@ -191,9 +191,10 @@ TEST(UrlExtension, LowerCaseOrHtmlForAQuery) {
 TEST(TextHelpers, CutFragmentCleanTextContainsText) {
     EXPECT_EQ(CutFragment("http://host/x.htm#a#b"), "http://host/x.htm");
     EXPECT_EQ(CutFragment("http://host/x.htm"), "http://host/x.htm");
+    // 0xB6 stays: it is part of UTF-8 characters such as "ö".
     EXPECT_EQ(CleanText(QByteArray(" \t Two\r\nlines\xB6"
-                                   " here \x01")),
-              "Twolines here");
+                                   " h\xC3\xB6re \x01")),
+              "Twolines\xB6 h\xC3\xB6re");
     EXPECT_EQ(CleanText(QByteArray("\0 x \0", 5)), "x");
     EXPECT_TRUE(ContainsText("Click MAILTO:me", "mailto:"));
     EXPECT_FALSE(ContainsText("http://host/", "mailto:"));
