@@ -48,8 +48,19 @@ TThreadParse::~TThreadParse() {
     delete worker_;
 }
 
+QByteArray TThreadParse::Folded(const QByteArray& url) {
+    QByteArray key = url;
+    for (char& c : key)
+        c = char(UrlIndex::Fold(static_cast<unsigned char>(c)));
+    return key;
+}
+
 void TThreadParse::Start(TTKTask* task) {
     WaitUntilIdle();
+    {
+        std::lock_guard<std::mutex> lock(newAddressesMutex_);
+        newAddresses_.clear();
+    }
     task->Queue.ReleaseTakenPages();
     profile_ = task->Profile;
     groups_ = LoadFileTypeGroups(app_.store());
@@ -218,21 +229,19 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     PassCounts shown{-1, -1};
     auto outcome = std::make_shared<PageOutcome>();
     std::vector<std::unique_ptr<TTKQItem>>& fresh = outcome->fresh;
-    // This page's new addresses, by their letters folded as the queue compares them.
-    std::unordered_map<QByteArray, QByteArray> found;
-    const auto folded = [](const QByteArray& url) {
-        QByteArray key = url;
-        for (char& c : key)
-            c = char(UrlIndex::Fold(static_cast<unsigned char>(c)));
-        return key;
-    };
     const PageScan scan(
         profile_, groups_, job.startDirectory,
         [&](const FoundLink& link) {
             // Only this worker adds items, so what the queue and this page's own list do not hold
             // is new. The items are added together once the page is done.
-            if (task.Queue.HasURL(link.URL) || !found.emplace(folded(link.URL), link.URL).second)
-                return false;
+            const QByteArray key = Folded(link.URL);
+            {
+                // Looked up before the queue: a page's items enter the queue before they leave here.
+                std::lock_guard<std::mutex> lock(newAddressesMutex_);
+                if (newAddresses_.count(key) || task.Queue.HasURL(link.URL))
+                    return false;
+                newAddresses_.emplace(key, link.URL);
+            }
             auto item = std::make_unique<TTKQItem>();
             item->Task = &task;
             item->URL = link.URL;
@@ -256,13 +265,13 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
             }
         },
         [&](const QByteArray& url) {
-            QByteArray held = task.Queue.HeldURL(url);
-            if (held.isEmpty() && !found.empty()) {
-                const auto earlier = found.find(folded(url));
-                if (earlier != found.end())
-                    held = earlier->second;
+            {
+                std::lock_guard<std::mutex> lock(newAddressesMutex_);
+                const auto earlier = newAddresses_.find(Folded(url));
+                if (earlier != newAddresses_.end())
+                    return earlier->second;
             }
-            return held;
+            return task.Queue.HeldURL(url);
         });
     PageScan::Result result = scan.Scan(downloaded, job.page);
     if (!job.isFrame && !noAds_)
@@ -319,8 +328,12 @@ void TThreadParse::Record(const FinishedPage& page) {
         // The item's stored title is the one kept when the page has none of its own.
         if (item->URL.isEmpty())
             task.Queue.LoadDetails(item);
-        for (auto& link : page.outcome->fresh)
+        for (auto& link : page.outcome->fresh) {
+            const QByteArray key = Folded(link->URL);
             task.Queue.AddItem(std::move(link));
+            std::lock_guard<std::mutex> lock(newAddressesMutex_);
+            newAddresses_.erase(key);
+        }
         if (!page.outcome->title.isEmpty())
             item->Title = page.outcome->title;
         if (item->Level == 0)

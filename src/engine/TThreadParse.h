@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QThread;
@@ -100,6 +101,13 @@ private:
     // The worker's finished pages not yet handed over, and when the first of them finished.
     std::vector<FinishedPage> finished_;
     std::chrono::steady_clock::time_point batchStart_;
+    // Addresses found new on finished pages whose items are not in the queue yet, by their
+    // letters folded as the queue compares them, in the spelling found: a later page's link in
+    // other letter case is no new item and converts to that spelling's file. An address leaves
+    // once its item is in the queue.
+    std::mutex newAddressesMutex_;
+    std::unordered_map<QByteArray, QByteArray> newAddresses_;
+    static QByteArray Folded(const QByteArray& url);
     std::atomic<TTKTask*> task_ = nullptr;
 
     // Copies taken at Start, read by the worker during the run.

@@ -79,19 +79,22 @@ TEST_F(CliGet, TheExitStatusTellsHowTheRunEnded) {
         QString pages;
     } cases[] = {
         {server.url("/index.html"), kCompleted, "", "Pages:\n    2 downloaded\n    0 not found"},
-        {server.url("/broken.html"), kCompletedWithFailedItems, "tarvik-cli: 1 item not found; \"tarvik-cli report ",
-         "Pages:\n    1 downloaded\n    1 not found"},
+        {server.url("/broken.html"), kCompletedWithFailedItems,
+         "tarvik-cli: 1 item not found; \"tarvik-cli report ", "Pages:\n    1 downloaded\n    1 not found"},
         {server.url("/missing.html"), kNothingCopied,
-         "tarvik-cli: nothing copied: the start page " + server.url("/missing.html") + " failed: 404 Not Found",
+         "tarvik-cli: nothing copied: the start page " + server.url("/missing.html") +
+             " failed: 404 Not Found",
          "Pages:\n    0 downloaded\n    1 not found"},
-        {refused, kNothingCopied, "tarvik-cli: nothing copied: the start page " + refused + " failed: [10061] Connection refused",
+        {refused, kNothingCopied,
+         "tarvik-cli: nothing copied: the start page " + refused + " failed: [10061] Connection refused",
          "Pages:\n    0 downloaded\n    1 not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start.toStdString());
         QString out, err;
         QTemporaryDir folder;
-        EXPECT_EQ(Run({"get", c.start, "--intranet", folder.path()}, &out, &err), c.status) << err.toStdString();
+        EXPECT_EQ(Run({"get", c.start, "--intranet", folder.path()}, &out, &err), c.status)
+            << err.toStdString();
         EXPECT_TRUE(out.contains("Tarvik Task Completed.\n\nTask Name: ")) << out.toStdString();
         EXPECT_TRUE(out.contains(c.pages)) << out.toStdString();
         if (c.line.isEmpty())
@@ -116,7 +119,8 @@ TEST_F(CliGet, AnAddressWithoutASchemeIsCompleted) {
                     task.contains("\nURL=" + server.url("/index.html") + "\n"))
             << task.toStdString();
         EXPECT_TRUE(out.contains("URL: " + server.url("/index.html") + "\n"));
-        EXPECT_TRUE(QFile::exists(folder.path() + "/127.0.0.1/big.gif"));
+        EXPECT_TRUE(
+            QFile::exists(folder.path() + "/127.0.0.1+" + QString::number(server.port()) + "/big.gif"));
     }
 }
 

@@ -37,7 +37,7 @@ const QByteArray kPageTitle = "\xD0\x94\xD0\xBE\xD0\xBC \xC3\xB6"; // "Дом ö
 void MakeSites(const QString& rootA, const QString& rootB, const QByteArray& a, const QByteArray& b) {
     Write(rootA + "/index.htm",
           "<html><head><title>" + kHomeTitle +
-              "</title></head><body>A home\n"
+              "</title></head><body>A home <img src=\"pic.gif\">\n"
               "<a href=\"dq.htm\">first</a> <a href=\"DQ.HTM\">again</a> <a href=\"Dq.htm#top\">top</a>\n"
               "<a href=\"a/x.htm\">x</a> <a href=\"/A/x.htm\">X</a>\n"
               "<a href=\"sub2/y.htm\">y</a> <a href=\"Sub2/Y.htm\">Y</a>\n"
