@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 // A running task in Personal Intranet mode whose start page has just been saved.
 class PageWorkerTest : public QueueFixture {
@@ -100,6 +101,30 @@ TEST_F(PageWorkerTest, PagesOfTheQueueAreParsedAsTheyArriveInQueueOrder) {
     EXPECT_EQ(order, (QList<TTKQItem*>{a, b}));
     ASSERT_TRUE(queue().HasURL("http://site.test/c.htm"));
     EXPECT_EQ(queue().FindURL("http://site.test/c.htm")->Level, 2);
+}
+
+TEST_F(PageWorkerTest, ALinkInOtherLetterCaseLeadsToTheFileOfTheSpellingFoundFirst) {
+    Saved(start, "<a href=a.htm>a</a><a href=b.htm>b</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    TTKQItem* a = queue().FindURL("http://site.test/a.htm");
+    TTKQItem* b = queue().FindURL("http://site.test/b.htm");
+    ASSERT_TRUE(a && b);
+    worker->Pause();
+    worker->WaitUntilIdle();
+    Saved(a, "<a href=dq.htm>dq</a>");
+    Saved(b, "<a href=DQ.HTM>DQ</a>");
+    const QString bFile = b->LocalFile;
+    worker->Start(task.get());
+    // Both pages are converted before this thread records the first one's new items: the second
+    // must still find dq.htm, which is the one item fetched.
+    QDeadlineTimer deadline(10000);
+    while (!ReadFile(bFile).endsWith("\r\n") && !deadline.hasExpired()) // written back with CR LF
+        QThread::msleep(5);
+    EXPECT_TRUE(ReadFile(bFile).contains("href=dq.htm")) << ReadFile(bFile).constData();
+    ASSERT_TRUE(WaitFor([&] { return b->State == qsParsed; }));
+    ASSERT_EQ(queue().Count(), 4);
+    EXPECT_NE(queue().AddressLine(3), "http://site.test/DQ.HTM");
 }
 
 TEST_F(PageWorkerTest, MissingEmptyAndUnreadablePagesNeverStopTheWorker) {
