@@ -10,6 +10,7 @@
 #include "engine/TaskQueue.h"
 #include "engine/ZipArchives.h"
 #include "engine/ZipPacker.h"
+#include "pages/DisplayText.h"
 #include "pages/LocalNames.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
@@ -140,8 +141,7 @@ void TaskRunner::CompleteRun(TTKTask& task) {
     ParseJournal::Of(task).Clear();
     if (!task.IntranetMode && task.Profile.UseStartPageTitle && !task.StartPageTitle.isEmpty() &&
         parts_.archives && parts_.packer && parts_.packer->TaskArchive()) {
-        const QString name =
-            ReplaceInvalidFileChars(QString::fromLatin1(task.StartPageTitle), QChar(' ')) + ".zip";
+        const QString name = ReplaceInvalidFileChars(FromPageText(task.StartPageTitle), QChar(' ')) + ".zip";
         TZipObj* zip = parts_.packer->TaskArchive();
         if (parts_.archives->RenameZip(zip->Root(), name)) {
             task.Destination = zip->ZipPath;

@@ -2,7 +2,7 @@
 
 #include "archive/TXceedZip.h"
 #include "engine/TTKTask.h"
-#include "pages/Windows1252.h"
+#include "pages/DisplayText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -98,7 +98,7 @@ void ZipPacker::TakeWaiting(TTKTask& task) {
                 title = item->Title;
             }
         }
-        taken.append(ZipDownloadedFile{path, FromWindows1252(title).left(255)});
+        taken.append(ZipDownloadedFile{path, FromPageText(title).left(255)});
     }
     if (taken.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "pages/ErrorReport.h"
 
+#include "pages/DisplayText.h"
 #include "pages/FieldText.h"
 #include "pages/PageFile.h"
 #include "pages/Windows1252.h"
@@ -57,7 +58,7 @@ QByteArray ErrorReportText(const QList<QByteArray>& queueLines, const QString& t
     QList<QByteArray> lines = {
         "<font face=\"Arial\" size=\"5\"><strong>Tarvik Error Report</strong></font><br>",
         "<font face=\"Arial\" size=\"2\"><strong>Task: " + HtmlText(taskName) + " -  " +
-            HtmlText(startPageTitle) + "</strong></font><br>",
+            HtmlText(FromPageText(startPageTitle)) + "</strong></font><br>",
         "<table cellpadding=\"4\" cellspacing=\"4\">",
         "<tr>",
         "<td bgcolor=\"#004080\"><font face=\"Arial\" color=\"#FFFFFF\"><strong>URL</strong></font></td>",

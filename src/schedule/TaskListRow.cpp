@@ -1,6 +1,7 @@
 #include "schedule/TaskListRow.h"
 
 #include "engine/TTKTask.h"
+#include "pages/DisplayText.h"
 #include "pages/Windows1252.h"
 #include "schedule/DateTimeDisplay.h"
 
@@ -8,7 +9,7 @@ TaskListRow TaskListRow::Of(const TTKTask& task, const DateTimeDisplay& display)
     TaskListRow row;
     row.texts = QStringList{
         task.TaskName,
-        FromWindows1252(task.StartPageTitle),
+        FromPageText(task.StartPageTitle),
         TTKTask::StatusText(task.Status),
         FromWindows1252(task.Schedule),
         display.DateTimeOrEmpty(task.LastRun),
