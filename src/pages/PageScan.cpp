@@ -86,8 +86,8 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
     return result;
 }
 
-PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page,
-                                  const QByteArray& pageBase, const QByteArray& knownDirectory) const {
+PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
+                                  const QByteArray& knownDirectory) const {
     const QByteArray pageDirectory = knownDirectory.isEmpty() ? UrlDirectory(page.URL) : knownDirectory;
     const PassSpec& spec = Pass(pass);
     const QByteArray attribute = spec.Attribute;
