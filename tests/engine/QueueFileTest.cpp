@@ -189,17 +189,29 @@ TEST_F(QueueFileTest, TextsHoldingTheSeparatorByteReadBackIntact) {
         items.append(queue().AddItem(std::move(item)));
         ASSERT_NE(items.back(), nullptr);
     }
+    // A referrer that is a queued address is written from that address.
+    const QByteArray page = "http://site.test/Sch\xC3\xB6n.html";
+    Add(page);
+    auto image = std::make_unique<TTKQItem>();
+    image->URL = "http://site.test/i.gif";
+    image->FileType = "Images";
+    image->Referrer = page;
+    ASSERT_NE(queue().AddItem(std::move(image)), nullptr);
     ASSERT_TRUE(queue().SaveQueue());
     QList<QByteArray> lines = ReadFile(queuePath()).split('\n');
     ASSERT_EQ(lines.takeLast(), "");
-    ASSERT_EQ(lines.size(), 2 * cases.size());
+    ASSERT_EQ(lines.size(), 2 * cases.size() + 4);
     for (int i = 1; i < lines.size(); i += 2)
         EXPECT_EQ(lines[i].count('\xB6'), 11) << i;
 
     // Read back from the file.
     queue().ClearQueue();
     ASSERT_TRUE(queue().OpenQueue());
-    ASSERT_EQ(queue().Count(), cases.size());
+    ASSERT_EQ(queue().Count(), cases.size() + 2);
+    TTKQItem* read = queue().Item(int(cases.size()) + 1);
+    queue().LoadDetails(read);
+    EXPECT_EQ(read->Referrer, page);
+    TaskQueue::ReleaseDetails(read);
     for (int k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(cases[k].name);
         TTKQItem* item = queue().Item(k);
