@@ -30,6 +30,17 @@ QList<QByteArray> DirectoryPrefixes(const QByteArray& url) {
     return prefixes;
 }
 
+// "." or ".." written as a path segment, also with a dot percent-encoded ("%2e"), as a browser
+// reads them.
+bool IsDotSegment(QByteArrayView segment) {
+    return segment == "." || segment.compare("%2e", Qt::CaseInsensitive) == 0;
+}
+
+bool IsDoubleDotSegment(QByteArrayView segment) {
+    return segment == ".." || segment.compare(".%2e", Qt::CaseInsensitive) == 0 ||
+           segment.compare("%2e.", Qt::CaseInsensitive) == 0 || segment.compare("%2e%2e", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix) {
@@ -107,7 +118,10 @@ QByteArray SiteRoot(const QByteArray& url) {
     return slash < 0 ? url : url.left(slash + 1);
 }
 
-QByteArray ResolveLink(const QByteArray& link, const QByteArray& base) {
+QByteArray ResolveLink(const QByteArray& link, const QByteArray& linkBase) {
+    // A base written with detours counts its directories as a browser does, so that "../"
+    // climbs from where the base really is.
+    const QByteArray base = RemoveDotSegments(linkBase);
     static const char* const absolute[] = {"HTTP://", "FILE://", "FTP://", "HTTPS://", "NEWS://"};
     QByteArray result;
     bool isAbsolute = false;
@@ -139,11 +153,67 @@ QByteArray ResolveLink(const QByteArray& link, const QByteArray& base) {
         result.replace("/./", "/");
     result.replace('\n', QByteArray());
     result.replace('\r', QByteArray());
-    return ReplaceAllNoCase(result, "&amp;", "&");
+    return RemoveDotSegments(ReplaceAllNoCase(result, "&amp;", "&"));
+}
+
+QByteArray RemoveDotSegments(const QByteArray& url) {
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return url;
+    // The path runs from the first "/" after the host to the query or the fragment.
+    const qsizetype end = [&] {
+        const qsizetype query = url.indexOf('?', scheme + 3);
+        const qsizetype hash = url.indexOf('#', scheme + 3);
+        if (query < 0)
+            return hash < 0 ? url.size() : hash;
+        return hash < 0 ? query : std::min(query, hash);
+    }();
+    const qsizetype start = url.indexOf('/', scheme + 3);
+    if (start < 0 || start >= end)
+        return url;
+    const QByteArray path = url.mid(start, end - start);
+    // Most addresses have no dot segment: they are returned as they are.
+    if (!path.contains("/.") && IndexOfNoCase(path, "/%2e") < 0)
+        return url;
+
+    QList<QByteArrayView> kept;
+    qsizetype from = 1; // past the leading "/"
+    for (;;) {
+        const qsizetype slash = path.indexOf('/', from);
+        const bool last = slash < 0;
+        const QByteArrayView segment(path.constData() + from, (last ? path.size() : slash) - from);
+        if (IsDotSegment(segment)) {
+            if (last)
+                kept.append(QByteArrayView()); // "a/." names the directory "a/"
+        } else if (IsDoubleDotSegment(segment)) {
+            // Above the root there is nothing to climb to: the root stays.
+            if (!kept.isEmpty())
+                kept.removeLast();
+            if (last)
+                kept.append(QByteArrayView());
+        } else {
+            kept.append(segment);
+        }
+        if (last)
+            break;
+        from = slash + 1;
+    }
+    QByteArray result = url.left(start);
+    result.reserve(url.size());
+    for (const QByteArrayView& segment : kept) {
+        result += '/';
+        result += segment;
+    }
+    if (kept.isEmpty())
+        result += '/';
+    result += url.mid(end);
+    return result;
 }
 
 bool NormalizeHttpURL(QByteArray& url) {
     url.replace('\\', '/');
+    // A "\..\" that became "/../" only now still names the directory above.
+    url = RemoveDotSegments(url);
     TssURL parts(url);
     if (parts.Protocol.isEmpty()) {
         url.prepend(url.size() >= 2 && url.at(1) == ':' ? "file://" : "http://");

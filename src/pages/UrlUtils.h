@@ -26,8 +26,15 @@ QByteArray AncestorDirectory(const QByteArray& url, int levels);
 QByteArray SiteRoot(const QByteArray& url);
 
 // Makes `link` absolute against the directory address `base`. Climbing above the site root
-// stops at the root; "/./" collapses, line breaks go and "&amp;" becomes "&".
+// stops at the root; "/./" collapses, line breaks go and "&amp;" becomes "&". The result holds
+// no dot segment (RemoveDotSegments), so one document has one address however it is linked.
 QByteArray ResolveLink(const QByteArray& link, const QByteArray& base);
+
+// The address with the "." and ".." segments of its path taken out as a browser does
+// (RFC 3986, 5.2.4): "a/./b" is "a/b", "a/x/../b" is "a/b", a ".." above the root stays at the
+// root, a last "." or ".." leaves a directory ("a/b/.." is "a/"). "%2e" counts as a dot. The
+// query and the fragment are left alone; a text without "://" is returned as it is.
+QByteArray RemoveDotSegments(const QByteArray& url);
 
 // Validates and normalises an http address in place: backslashes become "/", a missing scheme
 // is added, a last segment without extension or query gets a trailing "/". False for addresses

@@ -123,6 +123,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"page.htm?x=a&AMP;b", "http://host/", "http://host/page.htm?x=a&b"},
                       ResolveCase{"pa\r\nge.htm", "http://host/", "http://host/page.htm"}));
 
+// Links written with detours, against bases with and without dot segments: the address is the
+// one a browser makes, free of dot segments, so that a document reached by many roads is one
+// queue item. Climbing above the root stops there; a query keeps its dots.
+INSTANTIATE_TEST_SUITE_P(
+    Detours, ResolveLinkTest,
+    ::testing::Values(ResolveCase{"c/../d.htm", "http://host/a/b/", "http://host/a/b/d.htm"},
+                      ResolveCase{"./../x.htm", "http://host/a/b/", "http://host/a/x.htm"},
+                      ResolveCase{"x/./y.htm", "http://host/a/", "http://host/a/x/y.htm"},
+                      ResolveCase{"../a/../../b.htm", "http://host/a/b/", "http://host/b.htm"},
+                      ResolveCase{"../c/../../../../d.htm", "http://host/a/b/", "http://host/d.htm"},
+                      ResolveCase{"a/..", "http://host/d/", "http://host/d/"},
+                      ResolveCase{"a/.", "http://host/d/", "http://host/d/a/"},
+                      ResolveCase{"..", "http://host/d/e/", "http://host/d/"},
+                      ResolveCase{"sub/../y.htm", "http://host/", "http://host/y.htm"},
+                      ResolveCase{"../sec01/../sec02/p.html", "http://host/sec00/", "http://host/sec02/p.html"},
+                      ResolveCase{"/x/../../y.htm", "http://host/a/", "http://host/y.htm"},
+                      ResolveCase{"%2e%2e/x.htm", "http://host/a/b/", "http://host/a/x.htm"},
+                      ResolveCase{"a/%2E/b.htm", "http://host/", "http://host/a/b.htm"},
+                      ResolveCase{"a//../b.htm", "http://host/", "http://host/a/b.htm"},
+                      ResolveCase{"p.cgi?u=../x/./y", "http://host/a/b/", "http://host/a/b/p.cgi?u=../x/y"},
+                      ResolveCase{"x/../p.cgi?u=a/../b#f/../g", "http://host/", "http://host/p.cgi?u=a/../b#f/../g"},
+                      ResolveCase{"p.htm#s/../t", "http://host/a/../b/", "http://host/b/p.htm#s/../t"},
+                      ResolveCase{"x.htm", "http://host/a/../b/", "http://host/b/x.htm"},
+                      ResolveCase{"../x.htm", "http://host/a/b/../", "http://host/x.htm"},
+                      ResolveCase{"./../c/./d.htm", "http://host/a/./b/", "http://host/a/c/d.htm"},
+                      ResolveCase{"../../x.htm", "http://host/a/../b/c/", "http://host/x.htm"},
+                      ResolveCase{"/y.htm", "http://host/a/../b/", "http://host/y.htm"},
+                      ResolveCase{"../y.htm", "http://host:81/a/../../b/", "http://host:81/y.htm"},
+                      ResolveCase{"HTTP://Other/a/../Y.htm", "http://host/a/", "HTTP://Other/Y.htm"}));
+
+TEST(RemoveDotSegments, LeavesOtherAddressesAlone) {
+    for (const char* url : {"http://host", "http://host/", "http://host/a.b/..c/c../.d/", "mailto:x/../y",
+                            "http://host?x=/../y", "http://host/..a/b..", "../x"})
+        EXPECT_EQ(RemoveDotSegments(url), QByteArray(url)) << url;
+    EXPECT_EQ(RemoveDotSegments("http://host/.."), "http://host/");
+    EXPECT_EQ(RemoveDotSegments("http://host/a/b/../../.."), "http://host/");
+}
+
 TEST(NormalizeHttpURL, AcceptsOnlyHttpAddressesWithAHost) {
     struct Case {
         const char* in;
@@ -135,6 +173,8 @@ TEST(NormalizeHttpURL, AcceptsOnlyHttpAddressesWithAHost) {
         {"host/a", true, "http://host/a/"},
         {"http://host/run?x=1", true, "http://host/run?x=1"},
         {"http://host\\a\\b.htm", true, "http://host/a/b.htm"},
+        {"http://host/a\\..\\b\\c", true, "http://host/b/c/"},
+        {"http://host/a/x/../y.htm?q=../z", true, "http://host/a/y.htm?q=../z"},
         {"http://host/p.htm?a=1&amp;b=2", true, "http://host/p.htm?a=1&b=2"},
         {"HTTP://host/", true, "HTTP://host/"},
         {"C:\\dir\\x.htm", false, nullptr},
