@@ -7,6 +7,7 @@
 #include "pages/TTKParser.h"
 #include "pages/UrlUtils.h"
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -47,6 +48,55 @@ bool HasOtherScheme(const QByteArray& link) {
 
 } // namespace
 
+// The spans of the text where the passes found values, each with its conversion when it has one.
+// Spans never overlap: a value that overlaps one found before is not a link of its own.
+class PageScan::Claims {
+public:
+    // Claims [start, start + length); false when it overlaps a span claimed before.
+    bool Claim(qsizetype start, qsizetype length) {
+        const qsizetype end = start + length;
+        auto next = spans_.lower_bound(start);
+        if (next != spans_.end() && next->first < end)
+            return false;
+        if (next != spans_.begin() && std::prev(next)->second.end > start)
+            return false;
+        last_ = spans_.emplace_hint(next, start, Span{end, QByteArray(), false});
+        return true;
+    }
+    // The conversion of the span claimed last.
+    void Replace(const QByteArray& with) {
+        last_->second.with = with;
+        last_->second.replaced = true;
+    }
+    // `text` with the conversions put in.
+    QByteArray Apply(const QByteArray& text) const {
+        QByteArray result;
+        qsizetype copied = 0;
+        for (const auto& [start, span] : spans_) {
+            if (!span.replaced)
+                continue;
+            if (result.isEmpty())
+                result.reserve(text.size() + text.size() / 8);
+            result.append(text.constData() + copied, start - copied);
+            result += span.with;
+            copied = span.end;
+        }
+        if (copied == 0)
+            return text;
+        result.append(text.constData() + copied, text.size() - copied);
+        return result;
+    }
+
+private:
+    struct Span {
+        qsizetype end = 0;
+        QByteArray with;
+        bool replaced = false;
+    };
+    std::map<qsizetype, Span> spans_;
+    std::map<qsizetype, Span>::iterator last_;
+};
+
 const PageScan::PassSpec& PageScan::Pass(int pass) {
     return kPasses[qBound(1, pass, kPassCount) - 1];
 }
@@ -68,8 +118,9 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
     // The saved page has no BASE tag and lies in its own directory: converted links start there.
     // One copy for all passes, shared by every link found.
     const QByteArray pageDirectory = UrlDirectory(page.URL);
+    Claims claims;
     auto run = [&](int pass) {
-        const PassCounts counts = ExtractLinks(pass, result.Text, page, result.PageBase, pageDirectory);
+        const PassCounts counts = CollectLinks(pass, result.Text, page, result.PageBase, pageDirectory, claims);
         result.Passes.append(counts);
         result.LinkCount += counts.LinkCount;
         result.NewLinkCount += counts.NewLinkCount;
@@ -83,12 +134,21 @@ PageScan::Result PageScan::Scan(const QByteArray& text, const ScannedPage& page)
         run(11);
         run(12);
     }
+    result.Text = claims.Apply(result.Text);
     return result;
 }
 
 PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
                                   const QByteArray& knownDirectory) const {
     const QByteArray pageDirectory = knownDirectory.isEmpty() ? UrlDirectory(page.URL) : knownDirectory;
+    Claims claims;
+    const PassCounts counts = CollectLinks(pass, text, page, pageBase, pageDirectory, claims);
+    text = claims.Apply(text);
+    return counts;
+}
+
+PassCounts PageScan::CollectLinks(int pass, const QByteArray& text, const ScannedPage& page,
+                                  const QByteArray& pageBase, const QByteArray& pageDirectory, Claims& claims) const {
     const PassSpec& spec = Pass(pass);
     const QByteArray attribute = spec.Attribute;
     const bool stringPass = attribute.isEmpty();
@@ -120,7 +180,7 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
     PassCounts counts;
     do {
         const QByteArray link = parser.NextLink();
-        if (!link.isEmpty() && !link.startsWith('#')) {
+        if (!link.isEmpty() && !link.startsWith('#') && claims.Claim(parser.ValueStart - 1, link.size())) {
             FoundLink found;
             found.Pass = pass;
             found.Link = link;
@@ -153,7 +213,7 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
 
             if (filter_.Accept(url, found.TestLevel, found.FileType)) {
                 if (ConvertFollowed(profile_))
-                    parser.ReplaceLink(converted(link, url, conversionBase));
+                    claims.Replace(converted(link, url, conversionBase));
                 found.URL = FetchedURL(url);
                 if (queueLink_ && queueLink_(found))
                     ++counts.NewLinkCount;
@@ -161,13 +221,12 @@ PassCounts PageScan::ExtractLinks(int pass, QByteArray& text, const ScannedPage&
             } else if (!url.isEmpty() && !ContainsText(url, "mailto:") &&
                        ConvertUnfollowed(profile_, url, startDirectory_)) {
                 // A link without an http address has no local file to lead to: it stays as written.
-                parser.ReplaceLink(converted(link, url, conversionBase));
+                claims.Replace(converted(link, url, conversionBase));
             }
         }
         if (progress_)
             progress_(pass, counts, false);
     } while (parser.HasMore());
-    text = parser.Text();
     if (progress_)
         progress_(pass, counts, true);
     return counts;

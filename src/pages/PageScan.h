@@ -42,10 +42,16 @@ struct PassCounts {
 };
 
 // What the page worker does with the links of one page: everything but the queue. It removes the
-// BASE tag, takes the title, runs the link passes in their order over the text each previous pass
-// left, decides each link by the task's profile and rewrites it for offline browsing. The queue
-// is reached only through `QueueLink`, which is given each accepted link (address already cut of
-// its "#" part) and answers whether it was new and has been queued.
+// BASE tag, takes the title, runs the link passes in their order, decides each link by the task's
+// profile and rewrites it for offline browsing. The queue is reached only through `QueueLink`,
+// which is given each accepted link (address already cut of its "#" part) and answers whether it
+// was new and has been queued.
+//
+// Every pass reads the text as the server sent it, and the rewritten links are put in only once
+// all passes have run: a link is judged and converted once, and no pass ever reads another's
+// conversion as a link (a converted local name, resolved again, would be an address the site
+// does not have). A value that an earlier pass has found already (an AREA tag is found by the A
+// pass and by its own; a quoted string in a script may be a tag's value) is left to that pass.
 class PageScan {
 public:
     using QueueLink = std::function<bool(const FoundLink& link)>;
@@ -98,6 +104,12 @@ public:
     static QString ParsingStatusText(const PassCounts& counts);
 
 private:
+    class Claims;
+    // One pass over `text`, which it leaves alone: the values it finds are claimed in `claims`
+    // with their conversions; values claimed by an earlier pass are passed over.
+    PassCounts CollectLinks(int pass, const QByteArray& text, const ScannedPage& page, const QByteArray& pageBase,
+                            const QByteArray& pageDirectory, Claims& claims) const;
+
     const TTKProfile& profile_;
     const FileTypeGroups& groups_;
     QByteArray startDirectory_;

@@ -2,6 +2,8 @@
 
 #include "engine/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
+#include "pages/LinkConversion.h"
+#include "pages/UrlUtils.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -194,22 +196,68 @@ TEST_F(PageScanTest, TheFragmentFollowsTheConvertedNameAndIsNoPartOfTheQueuedAdd
     }
 }
 
-TEST_F(PageScanTest, LaterPassesSeeTheTextEarlierPassesLeft) {
-    // The AREA tag is found by the A pass (prefix) and again by its own pass, which reads the
-    // link as the first one converted it and finds the same address already queued.
-    const PageScan::Result result = Scan("<map><area href=\"http://host/a/x.htm\"></map>");
-    EXPECT_EQ(result.Text, "<map><area href=\"x.htm\"></map>");
-    ASSERT_EQ(links.size(), 2);
-    EXPECT_EQ(links[0].Pass, 2);
-    EXPECT_EQ(links[1].Pass, 8);
-    EXPECT_EQ(links[1].Link, "x.htm");
-    EXPECT_EQ(links[1].URL, "http://host/a/x.htm");
-    EXPECT_EQ(result.Passes[1].LinkCount, 1);
-    EXPECT_EQ(result.Passes[1].NewLinkCount, 1);
-    EXPECT_EQ(result.Passes[7].LinkCount, 1);
-    EXPECT_EQ(result.Passes[7].NewLinkCount, 0);
-    EXPECT_EQ(result.LinkCount, 2);
-    EXPECT_EQ(result.NewLinkCount, 1);
+// A page whose links some passes could meet twice: an AREA tag (the A pass and its own), a tag
+// written by a script (a tag pass and a string pass), a quoted string inside another. In the
+// template, "[[link]]" is a link as the server sent it; the saved page has its conversion there.
+// Each link is judged once, by the first pass that finds it, from the server's text, and
+// converted once: no pass reads another's conversion as a link.
+TEST_F(PageScanTest, ALinkIsJudgedAndConvertedOnceFromTheServersText) {
+    struct Found {
+        int pass;
+        const char* url;
+    };
+    struct Case {
+        int aggressive;
+        const char* page;
+        QList<Found> found;
+    } cases[] = {
+        {1,
+         "<map name=m><area shape=rect href=\"[[sch\xC3\xB6n/p.htm]]\"><area href=\"[[x&amp;y.htm]]\"></map>\r\n"
+         "<script>document.write('<a href=\"[[q.cgi?p=9]]\">q</a>');</script>",
+         {{2, "http://host/a/sch\xC3\xB6n/p.htm"}, {2, "http://host/a/x&y.htm"}, {2, "http://host/a/q.cgi?p=9"}}},
+        {0, "<map><area href=\"[[s.cgi?x=1]]\"></map>", {{2, "http://host/a/s.cgi?x=1"}}},
+        {1, "<a href=\"[[s.cgi?x=1]]\">s</a><map><area href=[[s.cgi?x=1]]></map>",
+         {{2, "http://host/a/s.cgi?x=1"}, {2, "http://host/a/s.cgi?x=1"}}},
+        {1, "<script>x=\"[[img/c.gif]]\"; document.write('<img src=\"[[img/c.gif]]\">');</script>",
+         {{3, "http://host/a/img/c.gif"}, {12, "http://host/a/img/c.gif"}}},
+        {1, "<script>document.write(\"<frame src='[[f.htm]]'>\");</script>", {{1, "http://host/a/f.htm"}}},
+        {2, "<a href=\"[[p.htm]]\" onclick=\"go('[[t.htm]]')\">", {{11, "http://host/a/t.htm"}, {12, "http://host/a/p.htm"}}},
+        {2, "<script>s=\"'[[u.cgi?v=1]]'\";</script>", {{11, "http://host/a/u.cgi?v=1"}}},
+    };
+    const LocalLocation folder = LocalLocation::OfDirectory("http://host/a/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        QByteArray sent;
+        QByteArray saved;
+        const QByteArray page = c.page;
+        for (qsizetype at = 0;;) {
+            const qsizetype open = page.indexOf("[[", at);
+            const qsizetype close = page.indexOf("]]", open + 2);
+            if (open < 0 || close < 0) {
+                sent += page.mid(at);
+                saved += page.mid(at);
+                break;
+            }
+            const QByteArray link = page.mid(open + 2, close - open - 2);
+            sent += page.mid(at, open - at) + link;
+            saved += page.mid(at, open - at) + ConvertedLink(ResolveHttpLink(link, "http://host/a/"), folder);
+            at = close + 2;
+        }
+        profile.AggressiveParser = quint8(c.aggressive);
+        links.clear();
+        queue.clear();
+        const PageScan::Result result = Scan(sent);
+        EXPECT_EQ(result.Text, saved);
+        // A local name encoded a second time would show its "%" encoded.
+        EXPECT_FALSE(result.Text.contains("%25"));
+        QList<QPair<int, QByteArray>> found;
+        for (const FoundLink& link : links)
+            found.append({link.Pass, link.URL});
+        QList<QPair<int, QByteArray>> expected;
+        for (const Found& f : c.found)
+            expected.append({f.pass, QByteArray(f.url)});
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_F(PageScanTest, CandidateFields) {
