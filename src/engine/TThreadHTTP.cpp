@@ -157,6 +157,8 @@ void TThreadHTTP::ReadFacts() {
         facts_.page = item->IsPage();
         item->LocalFile = ItemLocalFile(task->App(), *task, *item);
         facts_.localFile = item->LocalFile;
+        if (const TTKQItem* owner = task->Queue.LocalFileOwner(item))
+            facts_.fileOwner = task->Queue.AddressLine(owner->Number());
     });
 }
 
@@ -221,6 +223,19 @@ int TThreadHTTP::Get() {
 void TThreadHTTP::Transfer() {
     if (factsError_)
         std::rethrow_exception(factsError_);
+    if (!facts_.fileOwner.isEmpty()) {
+        // Another item fetches and saves this file (another address of it): asked for again,
+        // the file would be overwritten, and a page converted twice. Nothing is requested; the
+        // item is done, its file being the owner's (packed with the owner's in archive mode).
+        Sync([this] {
+            QItem->Result = "Same file as " + facts_.fileOwner;
+            QItem->LocalFile = QString();
+            QItem->Task->Queue.SetState(QItem, facts_.page ? qsParsed : qsSaved);
+            QItem->Task->Queue.WriteBack(QItem, false);
+        });
+        owner_.SetState(hsComplete);
+        throw SilentAbort{};
+    }
     const QFileInfo partial(PartialFileName(facts_.localFile));
     facts_.partialSize = partial.isFile() ? partial.size() : -1;
     const bool incomplete = TTKQItem::IsIncomplete(facts_.result);

@@ -91,6 +91,7 @@ private:
         quint8 mark = 0;
         bool page = false;
         qint64 partialSize = -1; // size of the partial file, -1 when there is none
+        QByteArray fileOwner;    // the address of the item that owns the item's file, when another
     };
     // A page fetched from the address a redirect named is saved under the item's own file; a
     // BASE tag at its start keeps its relative links pointing where the server meant them to.

@@ -196,6 +196,12 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         startDirectory_ = UrlDirectory(task.Queue.AddressLine(0));
     job.startDirectory = startDirectory_;
     Status(task, "Loading Page: " + job.localFile);
+    if (task.Queue.LocalFileOwner(item)) {
+        // Its file is another item's: it holds that item's text, or that item's conversion,
+        // never this item's own text from the server. Its links are the owner's.
+        Finish(task, item, job.localFile, false);
+        return;
+    }
 
     QString error;
     bool missing = false;
@@ -238,7 +244,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
             {
                 // Looked up before the queue: a page's items enter the queue before they leave here.
                 std::lock_guard<std::mutex> lock(newAddressesMutex_);
-                if (newAddresses_.count(key) || task.Queue.HasURL(link.URL))
+                if (newAddresses_.count(key) || task.Queue.HasURLOrLocalFile(link.URL))
                     return false;
                 newAddresses_.emplace(key, link.URL);
             }

@@ -4,6 +4,7 @@
 #include "engine/QueueView.h"
 #include "engine/TTKApp.h"
 #include "engine/TTKTask.h"
+#include "pages/LocalLocation.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
@@ -275,6 +276,8 @@ bool TaskQueue::LoadQueueFile() {
     urlIndex_.Reserve(lines_.size());
     for (std::size_t n = 0; n < lines_.size(); ++n)
         urlIndex_.Insert(lines_[n].Address(), int(n));
+    fileIndex_.Clear();
+    fileIndexMade_ = false;
     pages_.Reserve(qint64(lines_.size()));
     resources_.Reserve(qint64(lines_.size()));
     saved_.Reserve(qint64(lines_.size()));
@@ -411,6 +414,8 @@ void TaskQueue::ClearQueue() {
         lines.swap(lines_);
         referrerOf_.clear();
         urlIndex_.Clear();
+        fileIndex_.Clear();
+        fileIndexMade_ = false;
         pages_.Clear();
         resources_.Clear();
         saved_.Clear();
@@ -434,6 +439,10 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         const QByteArray url = CleanAddress(item->URL);
         if (FindLocked(url) >= 0)
             return nullptr;
+        EnsureFileIndexLocked();
+        const QByteArray file = LocalFileKey(url);
+        if (FindFileLocked(file) >= 0)
+            return nullptr;
         const int n = int(items_.size());
         item->Task = &task_;
         item->Index = 2 * n;
@@ -451,6 +460,7 @@ TTKQItem* TaskQueue::AddItem(std::unique_ptr<TTKQItem> item) {
         referrerOf_.push_back(referrer);
         added = &items_.emplace_back(std::move(*item));
         urlIndex_.Insert(lines_.back().Address(), n);
+        fileIndex_.Insert(file, n);
         ReindexLocked(n);
         dirty_ = true;
     }
@@ -512,6 +522,53 @@ QByteArray TaskQueue::HeldURL(const QByteArray& url) const {
     Lock lock(mutex_);
     const int n = FindLocked(url);
     return n < 0 ? QByteArray() : lines_[std::size_t(n)].Address().toByteArray();
+}
+
+bool TaskQueue::HasURLOrLocalFile(const QByteArray& url) const {
+    Lock lock(mutex_);
+    if (FindLocked(url) >= 0)
+        return true;
+    EnsureFileIndexLocked();
+    return FindFileLocked(LocalFileKey(url)) >= 0;
+}
+
+TTKQItem* TaskQueue::LocalFileOwner(const TTKQItem* item) const {
+    Lock lock(mutex_);
+    const int n = NumberOfLocked(item);
+    if (n < 0)
+        return nullptr;
+    EnsureFileIndexLocked();
+    const int owner = FindFileLocked(LocalFileKey(lines_[std::size_t(n)].Address()));
+    if (owner < 0 || owner == n)
+        return nullptr;
+    TTKQItem* found = &items_[std::size_t(owner)];
+    // An owner that failed leaves the file to whoever can fetch it.
+    return found->State == qsError ? nullptr : found;
+}
+
+QByteArray TaskQueue::LocalFileKey(QByteArrayView url) {
+    return LocalLocation::OfURL(url.toByteArray()).RelativePath().toUtf8();
+}
+
+int TaskQueue::FindFileLocked(const QByteArray& key) const {
+    QByteArray other; // the key of an item met in the index, alive while it is compared
+    return fileIndex_.Find(key, [this, &other](int n) {
+        other = LocalFileKey(lines_[std::size_t(n)].Address());
+        return QByteArrayView(other);
+    });
+}
+
+void TaskQueue::EnsureFileIndexLocked() const {
+    if (fileIndexMade_)
+        return;
+    fileIndexMade_ = true;
+    fileIndex_.Clear();
+    fileIndex_.Reserve(lines_.size());
+    for (std::size_t n = 0; n < lines_.size(); ++n) {
+        const QByteArray key = LocalFileKey(lines_[n].Address());
+        if (FindFileLocked(key) < 0)
+            fileIndex_.Insert(key, int(n));
+    }
 }
 
 int TaskQueue::Count() const {

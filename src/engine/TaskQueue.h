@@ -112,6 +112,15 @@ public:
     bool HasURL(const QByteArray& url) const;
     // The queued address that equals `url` ignoring case, as the queue holds it; empty when none.
     QByteArray HeldURL(const QByteArray& url) const;
+    // Two addresses can name one file of the copy (a directory and its "index.htm", "p.asp" and
+    // "p.html", addresses queued before detours were taken out of them). The first item in queue
+    // order whose address names a file owns it: only the owner fetches, saves and converts it,
+    // and a link to another address of that file is a link to the owner.
+    //
+    // Whether `url` is queued (ignoring case) or names the file of a queued item.
+    bool HasURLOrLocalFile(const QByteArray& url) const;
+    // The item that owns the file of `item`, when that is another item and it has not failed.
+    TTKQItem* LocalFileOwner(const TTKQItem* item) const;
     TTKQItem* FindURL(const QByteArray& url) const;
     int Count() const;
     // The n-th item in queue order (null past the end, or while the queue is loaded but not open).
@@ -155,6 +164,13 @@ private:
     QByteArray BuildDataLine(const TTKQItem& item, QByteArrayView stored, bool referrerApart = false) const;
     // The number of the item whose address is `url`, ignoring case, or -1. Caller holds the lock.
     int FindLocked(const QByteArray& url) const;
+    // Where the file of an address lies below the copy's folder, as index text.
+    static QByteArray LocalFileKey(QByteArrayView url);
+    // The number of the item that owns the file with `key`, or -1. Caller holds the lock.
+    int FindFileLocked(const QByteArray& key) const;
+    // The file index is made at its first use in a run (most runs never need it before). Caller
+    // holds the lock.
+    void EnsureFileIndexLocked() const;
     // Item n's referrer when its data line leaves it out (the address of the item referrerOf_
     // names), else a null view. Caller holds the lock, or is the only thread changing lines.
     QByteArrayView ReferrerApart(std::size_t n) const;
@@ -176,6 +192,10 @@ private:
     // Selection hands them out for change, hence mutable.
     mutable ItemStore items_;
     UrlIndex urlIndex_;
+    // The owners of the local files, by LocalFileKey ignoring case as file names on the system
+    // the copy is browsed on do; made on demand.
+    mutable UrlIndex fileIndex_;
+    mutable bool fileIndexMade_ = false;
     ItemNumberSet pages_;     // NextPage candidates
     ItemNumberSet resources_; // NextResource candidates
     ItemNumberSet saved_;     // PageAwaitingParse candidates

@@ -417,3 +417,36 @@ TEST_F(ConnectionWorkerOutcomeTest, ProxySettingsReachTheRequests) {
     EXPECT_EQ(Slot().Connection().ProxyUsername, "agent");
     EXPECT_EQ(Slot().Connection().ProxyPassword, "pa:ss");
 }
+
+// Two queued addresses of one file (a queue made before detours were taken out of addresses):
+// the first in queue order owns the file. The second asks the server nothing while the owner
+// may still fetch it, and is fetched when the owner has failed.
+TEST_F(ConnectionWorkerOutcomeTest, AnAddressOfAnotherItemsFileIsNotFetchedAgain) {
+    server.route("/i.gif", Reply("HTTP/1.0 200 OK", "image"));
+    server.route("/x/../i.gif", Reply("HTTP/1.0 200 OK", "image"));
+    for (const int ownerState : {int(qsNone), int(qsSaved), int(qsError)}) {
+        SCOPED_TRACE(ownerState);
+        queue().ClearQueue();
+        const qsizetype before = server.requests().size();
+        QByteArray lines;
+        for (const QByteArray& url : {server.url("/i.gif"), server.url("/x/../i.gif")}) {
+            const int state = url.endsWith("/i.gif") && !url.contains("..") ? ownerState : int(qsNone);
+            lines += url + "\r\n" +
+                     DataLine({QByteArray::number(state), "", "Images", "", "1", "", "", "1", "", "0", ""}) + "\r\n";
+        }
+        WriteQueueFile(lines);
+        ASSERT_TRUE(queue().LoadQueueFile());
+        ASSERT_TRUE(queue().OpenQueue());
+        TTKQItem* second = queue().Item(1);
+        ASSERT_TRUE(Run(second));
+        Loaded(second);
+        if (ownerState == qsError) {
+            EXPECT_EQ(server.requests().size() - before, 2);
+            EXPECT_EQ(second->Result, "200 OK");
+        } else {
+            EXPECT_EQ(server.requests().size(), before);
+            EXPECT_EQ(second->Result, "Same file as " + server.url("/i.gif"));
+        }
+        EXPECT_EQ(second->State, qsSaved);
+    }
+}

@@ -226,3 +226,40 @@ TEST_F(PageWorkerTest, ANewDownloadOfAPageIsParsedFromItself) {
     EXPECT_TRUE(queue().HasURL("http://site.test/b.htm"));
     EXPECT_TRUE(ReadFile(start->LocalFile).contains("b.htm"));
 }
+
+TEST_F(PageWorkerTest, LinksToAnotherAddressOfAQueuedFileAreNotQueued) {
+    // A directory and its "index.htm", a server page and its saved name, a detour: one file each.
+    Saved(start, "<a href=sub/>s</a><a href=sub/index.htm>i</a><a href=\"sub/x/../index.htm\">d</a>"
+                 "<a href=p.asp>p</a><a href=p.html>h</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return start->State == qsParsed; }));
+    EXPECT_EQ(queue().Count(), 3);
+    EXPECT_TRUE(queue().HasURL("http://site.test/sub/"));
+    EXPECT_TRUE(queue().HasURL("http://site.test/p.asp"));
+    EXPECT_TRUE(ReadFile(start->LocalFile)
+                    .startsWith("<a href=sub/index.htm>s</a><a href=sub/index.htm>i</a><a href=\"sub/index.htm\">d</a>"
+                                "<a href=p.html>p</a><a href=p.html>h</a>"));
+}
+
+// A queue made before detours were taken out of addresses holds two addresses of one file, both
+// saved. The first converts the file; the second must not read that conversion as its page (its
+// links would be local names, resolved into addresses the site does not have).
+TEST_F(PageWorkerTest, APageWhoseFileIsAnotherItemsIsNotScanned) {
+    queue().ClearQueue();
+    QByteArray lines;
+    for (const QByteArray& url : {QByteArray("http://site.test/index.html"), QByteArray("http://site.test/x/../index.html")})
+        lines += url + "\r\n" + DataLine({"5", "200 OK", "HTML", "", "0", "", "", "1", "", "0", ""}) + "\r\n";
+    WriteQueueFile(lines);
+    ASSERT_TRUE(queue().LoadQueueFile());
+    ASSERT_TRUE(queue().OpenQueue());
+    TTKQItem* first = queue().Item(0);
+    TTKQItem* second = queue().Item(1);
+    Saved(first, "<a href=\"item.php?id=4\">4</a>");
+    Run();
+    ASSERT_TRUE(WaitFor([&] { return first->State == qsParsed && second->State == qsParsed; }));
+    EXPECT_EQ(queue().Count(), 3);
+    EXPECT_TRUE(queue().HasURL("http://site.test/item.php?id=4"));
+    const QByteArray saved = ReadFile(first->LocalFile);
+    EXPECT_EQ(saved.count("item.php"), 1);
+    EXPECT_FALSE(saved.contains("%25"));
+}
