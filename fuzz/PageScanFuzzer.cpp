@@ -7,7 +7,7 @@
 // replacements at the reported positions would; each find is the one a fresh scanner started
 // at the same place makes on the rewritten text (the scanner's remembered positions stay true);
 // the pass ends; the page scan runs every pass without fault.
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 #include "pages/PageScan.h"
 #include "pages/TTKParser.h"

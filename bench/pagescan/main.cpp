@@ -7,7 +7,7 @@
 // shapes that would make a naive scanner slow down with every link it meets (tags without the
 // attribute sought, quoted strings without markup after them, strings outside any script block,
 // many links all rewritten inside one script block).
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 #include "pages/PageScan.h"
 

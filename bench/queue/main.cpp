@@ -4,9 +4,9 @@
 //
 //   queue_bench [items=100000]
 
-#include "engine/EngineContext.h"
-#include "engine/TTKApp.h"
-#include "engine/TTKTask.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
 #include "platform/MessageSink.h"
 
 #include <QCoreApplication>

@@ -9,12 +9,12 @@
 //    (pausing switched off, the most rewrites the timer can do); the cost of the first and the
 //    last tick shows how a tick's cost grows with the archive.
 
-#include "engine/EngineContext.h"
-#include "engine/TTKApp.h"
-#include "engine/TTKQItem.h"
-#include "engine/TTKTask.h"
-#include "engine/ZipArchives.h"
-#include "engine/ZipPacker.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/queue/TTKQItem.h"
+#include "engine/documents/TTKTask.h"
+#include "engine/archives/ZipArchives.h"
+#include "engine/archives/ZipPacker.h"
 #include "platform/MessageSink.h"
 
 #include "../common/PageText.h"

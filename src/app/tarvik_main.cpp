@@ -1,8 +1,8 @@
-#include "engine/EngineContext.h"
-#include "engine/RegistryKeys.h"
-#include "ui/DesktopWebLauncher.h"
-#include "ui/QtMessageSink.h"
-#include "ui/TFormTarvik.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/RegistryKeys.h"
+#include "ui/shared/DesktopWebLauncher.h"
+#include "ui/shared/QtMessageSink.h"
+#include "ui/main/TFormTarvik.h"
 
 #include <QApplication>
 #include <QScreen>

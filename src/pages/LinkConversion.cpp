@@ -1,6 +1,6 @@
 #include "pages/LinkConversion.h"
 
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/TssURL.h"
 #include "pages/UrlUtils.h"
 

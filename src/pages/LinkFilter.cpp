@@ -1,6 +1,6 @@
 #include "pages/LinkFilter.h"
 
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 #include "pages/TssURL.h"
 #include "pages/UrlUtils.h"

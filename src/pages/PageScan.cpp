@@ -1,6 +1,6 @@
 #include "pages/PageScan.h"
 
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 #include "pages/LinkConversion.h"
 #include "pages/LinkFilter.h"

@@ -1,6 +1,6 @@
 #include "schedule/RunTaskSummary.h"
 
-#include "engine/TTKTask.h"
+#include "engine/documents/TTKTask.h"
 
 RunTaskSummary::RunTaskSummary(const TTKTask& task)
     : taskName_(task.TaskName), status_(task.Status), pagesSaved_(task.PagesSaved),

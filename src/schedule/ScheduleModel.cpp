@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
-#include "schedule/TaskSchedule.h"
+#include "engine/documents/TaskSchedule.h"
 
 #include <QDateTime>
 

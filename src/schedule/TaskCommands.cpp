@@ -1,6 +1,6 @@
 #include "schedule/TaskCommands.h"
 
-#include "engine/TTKTask.h"
+#include "engine/documents/TTKTask.h"
 
 TaskCommands TaskCommands::For(const TTKTask* selected, bool downloadRunning) {
     TaskCommands c;

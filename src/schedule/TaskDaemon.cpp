@@ -1,7 +1,7 @@
 #include "schedule/TaskDaemon.h"
 
-#include "engine/RunControl.h"
-#include "engine/TTKApp.h"
+#include "engine/run/RunControl.h"
+#include "engine/documents/TTKApp.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>

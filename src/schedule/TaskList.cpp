@@ -1,16 +1,16 @@
 #include "schedule/TaskList.h"
 
-#include "engine/RunControl.h"
-#include "engine/TTKApp.h"
-#include "engine/TTKTask.h"
+#include "engine/run/RunControl.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
 #include "pages/LocalLocation.h"
 #include "pages/Windows1252.h"
 #include "platform/Clock.h"
 #include "platform/FolderListing.h"
 #include "platform/MessageSink.h"
 #include "schedule/ScheduleModel.h"
-#include "schedule/TaskSchedule.h"
-#include "schedule/TrashCan.h"
+#include "engine/documents/TaskSchedule.h"
+#include "platform/TrashCan.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "schedule/TaskListRow.h"
 
-#include "engine/TTKTask.h"
+#include "engine/documents/TTKTask.h"
 #include "pages/DisplayText.h"
 #include "pages/Windows1252.h"
 #include "schedule/DateTimeDisplay.h"

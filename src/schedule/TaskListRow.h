@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TTKApp.h" // TColor
+#include "engine/documents/TTKApp.h" // TColor
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineContext.h"
-#include "engine/TTKApp.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/TTKApp.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 

@@ -1,5 +1,5 @@
 #include "pages/LinkConversion.h"
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 #include "pages/LocalNames.h"
 #include "pages/UrlUtils.h"
 

@@ -1,5 +1,5 @@
 #include "pages/LinkFilter.h"
-#include "engine/TTKProfile.h"
+#include "profiles/TTKProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliRunCommands.h"
-#include "engine/EngineContext.h"
-#include "engine/RegistryKeys.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/RegistryKeys.h"
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 

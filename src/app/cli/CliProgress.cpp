@@ -1,7 +1,7 @@
 #include "app/cli/CliProgress.h"
 
-#include "engine/TTKTask.h"
-#include "engine/TarvikEngine.h"
+#include "engine/documents/TTKTask.h"
+#include "engine/run/TarvikEngine.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #include "app/cli/CliCommand.h"
 
-#include "engine/EngineContext.h"
-#include "engine/FileTypes.h"
-#include "engine/RegistryKeys.h"
-#include "engine/TTKApp.h"
-#include "engine/TTKProfile.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/FileTypes.h"
+#include "engine/documents/RegistryKeys.h"
+#include "engine/documents/TTKApp.h"
+#include "profiles/TTKProfile.h"
 #include "platform/RegistryStore.h"
 
 namespace tarvik::cli {

@@ -1,11 +1,11 @@
 #include "app/cli/CliCommand.h"
 
-#include "engine/EngineContext.h"
-#include "engine/TTKApp.h"
-#include "engine/TTKTask.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
 #include "schedule/ScheduleModel.h"
 #include "schedule/TaskList.h"
-#include "schedule/TaskSchedule.h"
+#include "engine/documents/TaskSchedule.h"
 
 #include <QDir>
 #include <QFileInfo>

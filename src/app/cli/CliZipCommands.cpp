@@ -2,9 +2,9 @@
 
 #include "archive/ZipNameMatcher.h"
 #include "archive/ZipResult.h"
-#include "engine/EngineContext.h"
-#include "engine/TTKApp.h"
-#include "engine/ZipArchives.h"
+#include "engine/run/EngineContext.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/archives/ZipArchives.h"
 #include "platform/MessageSink.h"
 
 #include <QDir>

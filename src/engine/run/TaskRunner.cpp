@@ -1,0 +1,172 @@
+#include "engine/run/TaskRunner.h"
+
+#include "engine/transfer/ConnectionPool.h"
+#include "engine/run/ParseJournal.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
+#include "engine/run/TThreadDownload.h"
+#include "engine/run/TThreadParse.h"
+#include "engine/archives/TZipObj.h"
+#include "engine/queue/TaskQueue.h"
+#include "engine/archives/ZipArchives.h"
+#include "engine/archives/ZipPacker.h"
+#include "pages/DisplayText.h"
+#include "pages/LocalNames.h"
+#include "platform/Clock.h"
+#include "platform/MessageSink.h"
+#include "engine/documents/TaskSchedule.h"
+
+#include <QFileInfo>
+
+TaskRunner::TaskRunner(TTKApp& app, const Parts& parts, QObject* parent)
+    : QObject(parent), app_(app), parts_(parts) {
+    Q_ASSERT(parts_.pool && parts_.dispatcher && parts_.parser);
+    // Taken in after the dispatcher's step has returned.
+    connect(parts_.dispatcher, &TThreadDownload::downloadComplete, this, &TaskRunner::OnDownloadComplete,
+            Qt::QueuedConnection);
+    if (parts_.packer) {
+        parts_.packer->CurrentTask = [this] { return running_; };
+        parts_.packer->CompleteRun = [this](TTKTask& task) { CompleteRun(task); };
+    }
+}
+
+TaskRunner::~TaskRunner() {
+    if (parts_.packer) {
+        parts_.packer->CurrentTask = nullptr;
+        parts_.packer->CompleteRun = nullptr;
+    }
+}
+
+bool TaskRunner::StartTask(TTKTask& task) {
+    if (running_)
+        return false;
+    const bool resuming =
+        task.RunMode == rmResume || task.RunMode == rmSmartUpdate || task.RunMode == rmSmartRecovery;
+    if (app_.CurrentTask == &task && resuming) {
+        emit status("Resuming Task...");
+        task.Queue.PrepareResume();
+    } else {
+        if (app_.CurrentTask && app_.CurrentTask != &task)
+            app_.CurrentTask->ClearQueue();
+        app_.CurrentTask = &task;
+        emit currentTaskChanged(&task);
+        emit app_.currentTaskChanged(&task);
+        if (resuming) {
+            emit status("Resuming Task...");
+            if (!task.Queue.OpenQueue()) {
+                // The queue file could not be read (it has been reported and is kept as it is):
+                // the task is not run again and again.
+                task.Status = tsStopped;
+                task.Save();
+                emit status("Ready");
+                return false;
+            }
+            if (task.Queue.Count() == 0) {
+                // Stopped before its queue was first written: there is nothing to resume.
+                task.Reset();
+                task.Queue.StartFresh();
+            } else {
+                task.Queue.PrepareResume();
+            }
+        } else {
+            emit status("Starting Task...");
+            ParseJournal::Of(task).Clear();
+            task.Reset();
+            task.Queue.StartFresh();
+        }
+    }
+    if (task.RunMode == rmSmartRecovery)
+        task.Queue.MarkForRetry();
+    else if (task.RunMode == rmSmartUpdate)
+        task.Queue.MarkForUpdate();
+    if (!task.IntranetMode && parts_.packer)
+        parts_.packer->OpenTaskArchive(task);
+
+    running_ = &task;
+    task.Status = tsDownloading;
+    task.Save();
+    emit runStarted(&task);
+    if (parts_.packer)
+        parts_.packer->SetEnabled(true);
+    parts_.parser->Start(&task);
+    parts_.dispatcher->Start(&task, parts_.parser);
+    return true;
+}
+
+void TaskRunner::EndRun(TTKTask& task) {
+    parts_.dispatcher->Stop();
+    parts_.parser->Pause();
+    if (parts_.packer)
+        parts_.packer->SetEnabled(false);
+    parts_.parser->WaitUntilIdle();
+    parts_.pool->Rebuild();
+    task.Queue.ReleaseRunning();
+    if (task.Queue.Dirty())
+        task.Queue.SaveQueue();
+    running_ = nullptr;
+    emit runEnded(&task);
+    if (Reschedule) {
+        Reschedule(task);
+    } else {
+        QString error;
+        if (!TaskSchedule::RescheduleTask(task, ToTDateTime(app_.clock().now()), &error))
+            app_.messages().error(error);
+    }
+}
+
+void TaskRunner::StopTask(TTKTask& task) {
+    emit status("Stopping Task...");
+    EndRun(task);
+    task.Status = tsStopped;
+    task.Save();
+    emit status("Ready");
+}
+
+void TaskRunner::OnDownloadComplete(TTKTask* task) {
+    if (!task || task != running_ || task->Status != tsDownloadComplete)
+        return;
+    // An archive-mode run completes once the zip timer has packed everything.
+    if (!task->IntranetMode && parts_.packer) {
+        parts_.packer->Tick();
+        return;
+    }
+    task->Status = task->IntranetMode ? tsTaskComplete : tsZipped;
+    task->Save();
+    CompleteRun(*task);
+}
+
+void TaskRunner::CompleteRun(TTKTask& task) {
+    EndRun(task);
+    // Every page is parsed and the queue file says so: nothing kept for a conversion is needed.
+    ParseJournal::Of(task).Clear();
+    if (!task.IntranetMode && task.Profile.UseStartPageTitle && !task.StartPageTitle.isEmpty() &&
+        parts_.archives && parts_.packer && parts_.packer->TaskArchive()) {
+        const QString name = ReplaceInvalidFileChars(FromPageText(task.StartPageTitle), QChar(' ')) + ".zip";
+        TZipObj* zip = parts_.packer->TaskArchive();
+        if (parts_.archives->RenameZip(zip->Root(), name)) {
+            task.Destination = zip->ZipPath;
+            task.Save();
+        }
+    }
+    if (app_.BeepOnCompletion && Beep)
+        Beep();
+    app_.messages().information(CompletionMessage(task));
+}
+
+QString TaskRunner::ElapsedText(double elapsedTime) {
+    const qint64 t = TimeOfDaySeconds(elapsedTime);
+    const qint64 h = t / 3600, m = t / 60 % 60, s = t % 60;
+    const QString minutes = QString::number(m) + " Min " + QString::number(s) + " Sec";
+    return h != 0 ? QString::number(h) + " Hrs " + minutes : minutes;
+}
+
+QString TaskRunner::CompletionMessage(const TTKTask& task) {
+    const QString four(4, ' ');
+    return "Tarvik Task Completed.\n\nTask Name: " + task.TaskName +
+           "\nURL: " + QString::fromLatin1(task.URL) + "\nDestination: " + task.Destination +
+           "\n\n\nElapsed Time: " + ElapsedText(task.ElapsedTime) + "\n\nPages:\n" + four +
+           QString::number(task.PagesSaved - task.PageErrors) + " downloaded\n" + four +
+           QString::number(task.PageErrors) + " not found\n\nResources:\n" + four +
+           QString::number(task.ResourcesSaved - task.ResourceErrors) + " downloaded\n" + four +
+           QString::number(task.ResourceErrors) + " not found";
+}

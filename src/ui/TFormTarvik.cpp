@@ -1,9 +1,0 @@
-#include "ui/TFormTarvik.h"
-
-#include "engine/RegistryKeys.h"
-
-TFormTarvik::TFormTarvik(EngineContext& engine, QWidget* parent) : QMainWindow(parent), engine_(engine) {
-    setWindowTitle(QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion));
-    setMinimumSize(540, 400);
-    resize(640, 480);
-}
