@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 #include "engine/run/QuickTask.h"
 #include "engine/documents/TTKTask.h"
