@@ -1,5 +1,5 @@
 #include "CliRunner.h"
-#include "engine/QueueFile.h"
+#include "engine/queue/QueueFile.h"
 #include "support/NginxServer.h"
 #include "support/QtPrinters.h"
 
