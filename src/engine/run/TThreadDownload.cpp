@@ -79,6 +79,7 @@ void TThreadDownload::RefreshSlots() {
         samples_.append(sample);
         emit sampleAdded(sample);
     }
+    emit refreshed();
 }
 
 void TThreadDownload::FinishTransfer(TTKSocket* slot) {

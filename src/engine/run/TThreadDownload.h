@@ -54,6 +54,9 @@ signals:
     // The queue is exhausted: the task's status is "Download Complete" and it has been saved.
     void downloadComplete(TTKTask* task);
     void sampleAdded(const ChartSample& sample);
+    // The once-a-second refresh of the rows and the elapsed time is done (the status window
+    // redraws its time and rate).
+    void refreshed();
     // Counters changed (the status window refreshes them).
     void countersChanged();
     // A transfer ended in a connection error; `status` is the connection's last status, the

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ui/main/SystemResources.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLCDNumber;
+class QLineSeries;
+class QProgressBar;
+class QToolButton;
+class QChart;
+class QChartView;
+class QValueAxis;
+class TarvikEngine;
+class TTKTask;
+struct ChartSample;
+
+// The strip below the main window's views: the shown task with its Run and Stop buttons, the
+// gauges of pages, media files and errors, the elapsed time, kilobytes and average rate as LED
+// digits, the transfer rate chart, the status line with its progress bar and the free resources
+// gauge. It follows run control and the dispatcher through their signals; every other window
+// writes its passing messages to the status line (StatusLine, ShowStatus).
+class TFormStatus : public QWidget {
+    Q_OBJECT
+public:
+    using ResourceReader = std::function<std::optional<SystemResources>()>;
+
+    // `readResources` measures free system resources (this system's own figures when null); when
+    // it gives none at creation, the gauge is left out.
+    explicit TFormStatus(TarvikEngine& engine, QWidget* parent = nullptr, ResourceReader readResources = {});
+    ~TFormStatus() override;
+
+    // The task whose figures are shown; none empties the name and disables Run and Stop.
+    void SetStatusTask(TTKTask* task);
+    TTKTask* StatusTask() const;
+    // The status line shows `text`; the progress bar shows position of maximum unless they are equal.
+    void ShowStatus(const QString& text, int position = 0, int maximum = 0);
+    // The shown task's status event: an empty text refreshes the counters, a finished operation
+    // clears the line, anything else is ShowStatus.
+    void TaskStatusEvent(const QString& text, int position, int maximum);
+    // Gauges, LEDs and the rate from the shown task's counters.
+    void RefreshStatus();
+    // Empties the chart, the gauges and the LEDs.
+    void ResetStatus();
+    // Measures free resources; below 10 percent the user is warned (at every call).
+    void RefreshResources();
+    // Panel colours and the skin's button images.
+    void ApplyColours();
+
+    QLabel* StatusLine() const { return lblStatus_; }
+
+signals:
+    // Run was pressed for the shown task (the task list runs it).
+    void runRequested(TTKTask* task);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildTop();
+    void BuildBottom();
+    void PlaceBottom();
+    void AddSample(const ChartSample& sample);
+    void SetGauge(QProgressBar* gauge, int progress, int maximum);
+    QLCDNumber* NewLed(const QString& name, int digits);
+
+    TarvikEngine& engine_;
+    ResourceReader readResources_;
+    QPointer<TTKTask> statusTask_;
+
+    QWidget* top_ = nullptr;    // MMPanel1
+    QWidget* bottom_ = nullptr; // MMPanel2
+    QLabel* lblTaskName_ = nullptr;
+    QToolButton* btnRun_ = nullptr;
+    QToolButton* btnStop_ = nullptr;
+    QProgressBar* gaugePages_ = nullptr;
+    QProgressBar* gaugeRes_ = nullptr;
+    QProgressBar* gaugeErrors_ = nullptr;
+    QLCDNumber* ledHour_ = nullptr;
+    QLCDNumber* ledMin_ = nullptr;
+    QLCDNumber* ledSec_ = nullptr;
+    QLCDNumber* ledTotalBytes_ = nullptr;
+    QLCDNumber* ledTotalBytesDec_ = nullptr;
+    QLCDNumber* ledRate_ = nullptr;
+    QLCDNumber* ledRateDec_ = nullptr;
+    QList<QLCDNumber*> leds_;
+    QChartView* chartStats_ = nullptr;
+    QValueAxis* axisTime_ = nullptr;
+    QValueAxis* axisRate_ = nullptr;
+    QLineSeries* seriesTransferRate_ = nullptr;
+    QLineSeries* seriesTotalKBytes_ = nullptr;
+    QLineSeries* seriesConnections_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPointer<QProgressBar> gaugeResources_; // MMLEDGaugeResources; gone where not measured
+};
