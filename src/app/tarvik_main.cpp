@@ -3,6 +3,8 @@
 #include "ui/shared/DesktopWebLauncher.h"
 #include "ui/shared/QtMessageSink.h"
 #include "ui/main/TFormTarvik.h"
+#include "engine/documents/TempFiles.h"
+#include "engine/documents/TTKApp.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -24,5 +26,8 @@ int main(int argc, char** argv) {
     TFormTarvik window(engine);
     messages.setParentWidget(&window);
     window.show();
-    return app.exec();
+    const int rc = app.exec();
+    // What this program made in the temporary folder goes; other programs' files stay.
+    engine.app().tempFiles().CleanUp();
+    return rc;
 }

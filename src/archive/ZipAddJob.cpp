@@ -24,6 +24,7 @@ struct ZipFileSource {
     ZipAddJob::Candidate file;
     bool replacing = false;
     int fd = -1;
+    bool opened = false; // the file has been opened once (it is closed after it is read)
     qint64 done = 0;
     int lastPercent = -1;
     zip_error_t error;
@@ -64,6 +65,23 @@ struct ZipFileSource {
         return -1;
     }
 
+    // Opens the file once and takes its size from what was opened, so that the size written and
+    // the bytes read belong to the same file even when its name has been given to a new one (a
+    // page replaced by its conversion) since the names were gathered. libzip asks for the size
+    // just before it opens a source, one source at a time.
+    bool openFile() {
+        if (fd >= 0 || opened)
+            return fd >= 0;
+        opened = true;
+        fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            file.size = qint64(st.st_size);
+        return true;
+    }
+
     zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
         TXceedZip& zip = job->zip();
         switch (cmd) {
@@ -76,9 +94,13 @@ struct ZipFileSource {
             zip.pumpEvents();
             if (zip.aborted())
                 return fail(ZIP_ER_CANCELLED, 0);
-            fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return fail(ZIP_ER_OPEN, errno);
+            if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0)
+                return fail(ZIP_ER_SEEK, errno);
+            if (fd < 0) {
+                opened = false;
+                if (!openFile())
+                    return fail(ZIP_ER_OPEN, errno);
+            }
             done = 0;
             lastPercent = -1;
             return 0;
@@ -111,6 +133,7 @@ struct ZipFileSource {
             zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
             if (!st)
                 return -1;
+            openFile(); // a failure shows when the source is opened
             zip_stat_init(st);
             st->size = zip_uint64_t(file.size);
             st->mtime = time_t(file.modified.toSecsSinceEpoch());

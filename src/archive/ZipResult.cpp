@@ -100,16 +100,21 @@ QString ZipResultMessage(int code, const QString& verb) {
     return "An error occured while " + verb + " the specified files.";
 }
 
-int ReportZipResult(MessageSink& messages, int code, const QString& verb) {
+int ZipResultKind(int code) {
     if (code <= 0)
         return 0;
-    const QString text = ZipResultMessage(code, verb);
     const bool success = code == 10 || code == 30 || code == 140 || code == 40 || code == 50;
+    return success ? 1 : 2;
+}
+
+int ReportZipResult(MessageSink& messages, int code, const QString& verb) {
+    const int kind = ZipResultKind(code);
+    const QString text = kind == 0 ? QString() : ZipResultMessage(code, verb);
     if (!text.isEmpty()) {
-        if (success)
+        if (kind == 1)
             messages.information(text);
         else
             messages.error(text);
     }
-    return success ? 1 : 2;
+    return kind;
 }

@@ -36,6 +36,9 @@ int ZipResultFromLibzip(int zipError, int systemError);
 // "extracting".
 QString ZipResultMessage(int code, const QString& verb);
 
+// What ReportZipResult returns for `code`, without showing anything.
+int ZipResultKind(int code);
+
 // Shows the message of `code` (notices as information, failures as errors) and returns 0 when there
 // is nothing to report, 1 on success (possibly with a notice), 2 on failure.
 int ReportZipResult(MessageSink& messages, int code, const QString& verb);

@@ -3,6 +3,7 @@
 #include "engine/run/RunControl.h"
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
+#include "engine/documents/TempFiles.h"
 #include "pages/LocalLocation.h"
 #include "pages/Windows1252.h"
 #include "platform/Clock.h"
@@ -469,5 +470,9 @@ QString TaskList::CopyLocalStartURL(const TTKTask& task) {
 QString TaskList::OfflineStartPath(const TTKTask& task) const {
     if (task.IntranetMode)
         return CopyLocalStartURL(task);
-    return app_.GetTempFolder() + LocalLocation::OfURL(task.URL).RelativePath();
+    // A zip task's files lie in its own folder while it runs or waits to be packed; otherwise
+    // its archive is extracted into this program's folder for browsing.
+    const QString relative = LocalLocation::OfURL(task.URL).RelativePath();
+    const QString own = app_.tempFiles().TaskFolder(task) + relative;
+    return QFileInfo::exists(own) ? own : app_.tempFiles().ProgramFolder() + relative;
 }

@@ -1,7 +1,11 @@
 #include "schedule/TaskListFixture.h"
 
+#include "engine/documents/TempFiles.h"
 #include "schedule/RunTaskSummary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -142,7 +146,12 @@ TEST_F(TaskListRowsTest, HintAndCopiedAddresses) {
     EXPECT_EQ(list.OfflineStartPath(task), "/data/My Intranet/127.0.0.1/docs/index.htm");
     task.IntranetMode = false;
     task.Destination = app().GetDownloadsFolder() + "Site.zip";
-    EXPECT_EQ(list.OfflineStartPath(task), app().GetTempFolder() + "127.0.0.1/docs/index.htm");
+    // Extracted into this program's folder, unless the task's own folder holds its files.
+    EXPECT_EQ(list.OfflineStartPath(task), app().tempFiles().ProgramFolder() + "127.0.0.1/docs/index.htm");
+    const QString own = app().tempFiles().TaskFolder(task) + "127.0.0.1/docs/index.htm";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(own).absolutePath()));
+    QFile(own).open(QIODevice::WriteOnly);
+    EXPECT_EQ(list.OfflineStartPath(task), own);
 }
 
 // ---- the run-task dialog's figures ----------------------------------------------------------

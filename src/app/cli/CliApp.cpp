@@ -4,6 +4,8 @@
 #include "app/cli/CliRunCommands.h"
 #include "engine/run/EngineContext.h"
 #include "engine/documents/RegistryKeys.h"
+#include "engine/documents/TempFiles.h"
+#include "engine/documents/TTKApp.h"
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 
@@ -112,6 +114,8 @@ int RunCli(int argc, char** argv) {
         EngineContext engine(options);
         CliCall call{args.mid(1), engine, out, err};
         const int rc = c.run(call);
+        // What this program made in the temporary folder goes; other programs' files stay.
+        engine.app().tempFiles().CleanUp();
         out.flush();
         err.flush();
         return rc;

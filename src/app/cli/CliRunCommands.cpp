@@ -67,6 +67,10 @@ int RunToTheEnd(CliCall& call, TarvikEngine& engine, TaskDaemon& daemon, TTKTask
             &daemon, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     });
     QObject::connect(&daemon, &TaskDaemon::finished, &daemon, [] { QCoreApplication::quit(); });
+    QObject::connect(&engine.Runner(), &TaskRunner::runRefused, &daemon, [task](TTKTask* t) {
+        if (t == task)
+            QCoreApplication::quit();
+    });
     daemon.StopOnInterrupt();
     daemon.Start();
     progress.Start();

@@ -39,6 +39,9 @@ public:
     qint64 TotalSize = 0;
     qint64 TotalPacked = 0;
     bool Extracted = false; // every entry lies in the temp folder for browsing
+    // Where the archive's files lie unpacked: a zip-mode task's own folder for the task's
+    // archive; empty for others, which are extracted into the program's folder for browsing.
+    QString FilesFolder;
 
     TZipNode* Root() const { return root_.get(); }
 

@@ -192,12 +192,12 @@ int ZipArchives::AddDownloadedFile(const QString& path, const QString& comment) 
     return AddDownloadedFiles({ZipDownloadedFile{path, comment}});
 }
 
-int ZipArchives::AddDownloadedFiles(const QList<ZipDownloadedFile>& files) {
+int ZipArchives::AddDownloadedFiles(const QList<ZipDownloadedFile>& files, int* code) {
     TZipObj* zip = SelectedZip();
     if (!zip || files.isEmpty())
         return 0;
     ZipOptionsScope keep(Zip);
-    Zip.BaseDirectory = TempFolder();
+    Zip.BaseDirectory = FilesFolder(*zip);
     Zip.UsePaths = true;
     Zip.Recurse = false;
     QStringList names;
@@ -213,7 +213,16 @@ int ZipArchives::AddDownloadedFiles(const QList<ZipDownloadedFile>& files) {
     Zip.ZipFileName = zip->ZipPath;
     Zip.FilesToProcess = names;
     QStringList written;
-    const int result = AddAndRecord(0, &written);
+    int result;
+    if (code) {
+        recording_ = &written;
+        *code = Operate([this] { return Zip.AddFiles(0); });
+        recording_ = nullptr;
+        ZipActivity = zaIdle;
+        result = ZipResultKind(*code);
+    } else {
+        result = AddAndRecord(0, &written);
+    }
     if (result != 2)
         for (const QString& entry : std::as_const(written))
             zip->AddEntry(entry, CurrentComments.value(entry));
@@ -231,7 +240,7 @@ int ZipArchives::ExtractForBrowsing() {
     Zip.FilesToProcess = zip->Entries.keys();
     if (Zip.FilesToProcess.isEmpty())
         Zip.FilesToProcess = {QStringLiteral("*.*")};
-    Zip.ExtractDirectory = TempFolder();
+    Zip.ExtractDirectory = FilesFolder(*zip);
     Zip.UsePaths = true;
     Zip.Overwrite = xowAlways;
     const int result = Report(Operate([this] { return Zip.ExtractFiles(0); }), QStringLiteral("extracting"));
@@ -248,12 +257,15 @@ QString ZipArchives::PrepareBrowse(const QString& entry) {
         return {};
     const QString file = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
     int result;
-    if (!FileTypeGroups::IsPage(LoadFileTypeGroups(app_.store()).OfFile(file))) {
+    if (zip->Extracted && !zip->FilesFolder.isEmpty()) {
+        // A running task's files: what lies there may be newer than the archive's entry.
+        result = 0;
+    } else if (!FileTypeGroups::IsPage(LoadFileTypeGroups(app_.store()).OfFile(file))) {
         ZipOptionsScope keep(Zip);
         ZipActivity = zaExtracting;
         Zip.ZipFileName = zip->ZipPath;
         Zip.FilesToProcess = {entry};
-        Zip.ExtractDirectory = TempFolder();
+        Zip.ExtractDirectory = FilesFolder(*zip);
         Zip.UsePaths = true;
         Zip.Overwrite = xowAlways;
         result = Report(Operate([this] { return Zip.ExtractFiles(0); }), QStringLiteral("extracting"));
@@ -264,7 +276,7 @@ QString ZipArchives::PrepareBrowse(const QString& entry) {
     }
     if (result == 2)
         return {};
-    return TempFolder() + entry;
+    return FilesFolder(*zip) + entry;
 }
 
 bool ZipArchives::RenameZip(TZipNode* node, const QString& name) {

@@ -3,6 +3,7 @@
 #include "archive/ZipResult.h"
 #include "engine/documents/FileTypes.h"
 #include "engine/documents/TTKApp.h"
+#include "engine/documents/TempFiles.h"
 #include "platform/MessageSink.h"
 
 #include <QDir>
@@ -22,7 +23,11 @@ ZipArchives::~ZipArchives() {
 }
 
 QString ZipArchives::TempFolder() const {
-    return app_.GetTempFolder();
+    return app_.tempFiles().ProgramFolder();
+}
+
+QString ZipArchives::FilesFolder(const TZipObj& zip) const {
+    return zip.FilesFolder.isEmpty() ? TempFolder() : zip.FilesFolder;
 }
 
 void ZipArchives::InstallHandlers() {

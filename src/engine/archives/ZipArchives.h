@@ -59,6 +59,9 @@ public:
     // The one zip component all commands use.
     TXceedZip Zip;
 
+    TTKApp& App() const { return app_; }
+    MessageSink& Messages() const { return messages_; }
+
     int ZipActivity = zaIdle;
     int ListingTarget = ltNone;
     int ZipLock = 0;
@@ -119,11 +122,14 @@ public:
     // Adds files chosen by the user to the selected archive with the action 0 add, 1 freshen,
     // 2 update.
     int AddUserFiles(const QStringList& files, int action = 0);
-    // Adds a file of the temp folder under its path relative to that folder.
+    // Adds a file of the selected archive's files folder (FilesFolder) under its path relative to
+    // that folder.
     int AddDownloadedFile(const QString& path, const QString& comment = QString());
-    // The same for many files in one operation, so that the archive is written once.
-    int AddDownloadedFiles(const QList<ZipDownloadedFile>& files);
-    // Extracts every entry of the selected archive into the temp folder, once.
+    // The same for many files in one operation, so that the archive is written once. With `code`,
+    // the result is not shown: the operation's result code is stored there for the caller to
+    // tell.
+    int AddDownloadedFiles(const QList<ZipDownloadedFile>& files, int* code = nullptr);
+    // Extracts every entry of the selected archive into its files folder, once.
     int ExtractForBrowsing();
     // Makes `entry` of the selected archive available in the temp folder for browsing: a page
     // through ExtractForBrowsing, any other file alone. Returns its path there, empty on failure.
@@ -137,7 +143,10 @@ public:
 
     // The entry name a file gets when added with the component's present options.
     QString EntryNameOf(const QString& file) const;
+    // This program's own temporary folder, where archives are extracted for browsing.
     QString TempFolder() const;
+    // Where an archive's files lie unpacked: its FilesFolder, else TempFolder().
+    QString FilesFolder(const TZipObj& zip) const;
 
 signals:
     void status(const QString& text, int position, int maximum); // position < 0: no progress

@@ -1,10 +1,13 @@
 #include "engine/archives/ZipPacker.h"
 
 #include "archive/TXceedZip.h"
+#include "archive/ZipResult.h"
 #include "engine/documents/TTKTask.h"
+#include "engine/queue/ItemFiles.h"
 #include "pages/DisplayText.h"
+#include "pages/LocalLocation.h"
+#include "platform/MessageSink.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,42 +28,35 @@ void ZipPacker::SetEnabled(bool enabled) {
         timer_.stop();
 }
 
-QString ZipPacker::JournalPath(const QString& zipPath) const {
-    const QByteArray key =
-        QCryptographicHash::hash(QDir::cleanPath(zipPath).toUtf8(), QCryptographicHash::Sha1);
-    return archives_.TempFolder() + QStringLiteral("Packing/") + QString::fromLatin1(key.toHex()) +
-           QStringLiteral(".lst");
+QString ZipPacker::PackingMarkOf(const QString& taskFolder) {
+    return taskFolder + QStringLiteral(".packing");
 }
 
 TZipNode* ZipPacker::OpenTaskArchive(TTKTask& task) {
+    pending_.clear();
+    sinceLastPack_.invalidate();
+    lastPackMs_ = 0;
+    skipped_ = false;
+    taskFolder_ = TaskRootFolder(archives_.App(), task);
     TZipNode* node = archives_.OpenZip(task.Destination);
     if (!node)
         return nullptr;
     archive_ = node->Zip;
     archivePath_ = node->Zip->ZipPath;
+    node->Zip->FilesFolder = taskFolder_;
     node->Zip->Extracted = true;
-    RemoveStaleTempFiles(archivePath_);
-    pending_.clear();
-    sinceLastPack_.invalidate();
-    lastPackMs_ = 0;
-    // Files taken for packing by a run that ended without packing them (a crash) are packed first.
-    QFile journal(JournalPath(archivePath_));
-    if (journal.open(QIODevice::ReadOnly)) {
-        while (!journal.atEnd()) {
-            const QString line = QString::fromUtf8(journal.readLine()).chopped(1);
-            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-            const QString path = tab < 0 ? line : line.left(tab);
-            if (!path.isEmpty() && QFileInfo(path).isFile())
-                pending_.push_back(ZipDownloadedFile{path, tab < 0 ? QString() : line.mid(tab + 1)});
-        }
-    }
+    const QString mark = PackingMarkOf(taskFolder_);
+    RemoveLeftoverTempFiles(archivePath_, QFileInfo::exists(mark));
+    QFile::remove(mark);
+    PutBackMissing(task, *node->Zip);
     return node;
 }
 
-void ZipPacker::RemoveStaleTempFiles(const QString& zipPath) {
+void ZipPacker::RemoveLeftoverTempFiles(const QString& zipPath, bool packingWasCut) {
     // The component writes a changed archive as "<archive>.XXXXXX" beside it and renames it over
-    // the archive at the end; a crash leaves that file behind, without its closing directory. One
-    // that has not changed for a while belongs to no running operation.
+    // the archive at the end; a kill leaves that file behind, without its closing directory. When
+    // the task's own packing was cut short, such a file is its leftover (no other program runs
+    // the task); otherwise only one that has not changed for a while belongs to no running write.
     const QFileInfo archive(zipPath);
     static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-StaleTempSeconds);
@@ -68,7 +64,7 @@ void ZipPacker::RemoveStaleTempFiles(const QString& zipPath) {
         {archive.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo& file : beside) {
         if (file.isSymLink() || !suffix.match(file.fileName().mid(archive.fileName().size())).hasMatch() ||
-            file.lastModified() > before)
+            (!packingWasCut && file.lastModified() > before))
             continue;
         // A complete archive under such a name is someone's copy, never a write cut short.
         TXceedZip probe;
@@ -79,8 +75,40 @@ void ZipPacker::RemoveStaleTempFiles(const QString& zipPath) {
     }
 }
 
+void ZipPacker::PutBackMissing(TTKTask& task, const TZipObj& zip) {
+    // One pass over the queue when a run starts: the queue file says which items are finished,
+    // the archive which of them it holds. A page counts once it is parsed (its conversion is
+    // written) or found unchanged; a resource once it is saved or found unchanged.
+    TaskQueue& queue = task.Queue;
+    const int count = queue.Count();
+    for (int n = 0; n < count; ++n) {
+        TTKQItem* item = queue.Item(n);
+        if (!item)
+            continue;
+        const bool finished = item->State == qsUpdated ||
+                              (item->IsPage() ? item->State == qsParsed : item->State == qsSaved);
+        if (!finished)
+            continue;
+        const QByteArray url = queue.AddressLine(n);
+        const QString entry = LocalLocation::OfURL(url).RelativePath();
+        if (zip.Entries.contains(entry))
+            continue;
+        const QString file = taskFolder_ + entry;
+        queue.LoadDetails(item);
+        if (QFileInfo(file).isFile()) {
+            pending_.push_back(ZipDownloadedFile{file, FromPageText(item->Title).left(255)});
+            TaskQueue::ReleaseDetails(item);
+            continue;
+        }
+        // Neither packed nor kept: fetched again, in full.
+        queue.SetState(item, qsNone);
+        if (item->Mark == 3)
+            item->Mark = 1;
+        queue.WriteBack(item, true);
+    }
+}
+
 void ZipPacker::TakeWaiting(TTKTask& task) {
-    QList<ZipDownloadedFile> taken;
     TaskQueue::ArchiveEntry entry;
     while (task.Queue.TakeArchiveEntry(entry)) {
         TTKQItem* item = entry.Item;
@@ -98,34 +126,8 @@ void ZipPacker::TakeWaiting(TTKTask& task) {
                 title = item->Title;
             }
         }
-        taken.append(ZipDownloadedFile{path, FromPageText(title).left(255)});
+        pending_.push_back(ZipDownloadedFile{path, FromPageText(title).left(255)});
     }
-    if (taken.isEmpty())
-        return;
-    WriteJournal(taken);
-    for (const ZipDownloadedFile& file : std::as_const(taken))
-        pending_.push_back(file);
-}
-
-void ZipPacker::WriteJournal(const QList<ZipDownloadedFile>& added) {
-    const QString path = JournalPath(archivePath_.isEmpty() ? archives_.Zip.ZipFileName : archivePath_);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile journal(path);
-    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append))
-        return; // packing goes on without it; only a crash would lose these files
-    QByteArray text;
-    for (const ZipDownloadedFile& file : added) {
-        QString comment = file.Comment;
-        comment.replace(QLatin1Char('\t'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '))
-            .replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text += file.LocalFile.toUtf8() + '\t' + comment.toUtf8() + '\n';
-    }
-    journal.write(text);
-}
-
-void ZipPacker::ClearJournal() {
-    QFile::remove(JournalPath(archivePath_.isEmpty() ? archives_.Zip.ZipFileName : archivePath_));
 }
 
 bool ZipPacker::PackingDue(const TTKTask& task) const {
@@ -144,21 +146,30 @@ void ZipPacker::Complete(TTKTask& task, int status) {
         CompleteRun(task);
 }
 
+void ZipPacker::Fail(TTKTask& task, const QString& message) {
+    SetEnabled(false);
+    archives_.Messages().error(message);
+    if (FailRun)
+        FailRun(task);
+}
+
 void ZipPacker::Pack(TTKTask& task) {
     TZipObj* zip = archive_.data();
+    const QString path = archivePath_.isEmpty() ? task.Destination : archivePath_;
     if (!zip) {
         // The user closed the task's archive: it is opened again.
-        const QString path = archivePath_.isEmpty() ? task.Destination : archivePath_;
         TZipNode* node = archives_.OpenZip(path);
         if (!node) {
-            // A task without an archive path has nowhere to pack: its files are let go, so that
-            // the run can still complete.
-            pending_.clear();
-            ClearJournal();
+            if (archives_.Busy())
+                return; // another operation runs; the files wait for the next tick
+            Fail(task, QStringLiteral("Could not open the archive ") + path +
+                           QStringLiteral(".\nThe downloaded files are kept: resume the task to pack them."));
             return;
         }
         archive_ = zip = node->Zip;
         archivePath_ = zip->ZipPath;
+        zip->FilesFolder = taskFolder_;
+        zip->Extracted = true;
     }
     archives_.ZipLock = 0;
     if (archives_.SelectedZip() != zip)
@@ -167,18 +178,34 @@ void ZipPacker::Pack(TTKTask& task) {
         return; // another archive could not be left now; the files wait for the next tick
     archives_.ZipLock = 1;
     archives_.AddingUserFiles = false;
-    QList<ZipDownloadedFile> files(pending_.begin(), pending_.end());
-    pending_.clear();
+    const QList<ZipDownloadedFile> files(pending_.begin(), pending_.end());
+    // Marked while the archive is written: a kill leaves the mark, and the next run then knows
+    // the half-written copy beside the archive for its own.
+    const QString mark = PackingMarkOf(taskFolder_);
+    QFile(mark).open(QIODevice::WriteOnly);
     QElapsedTimer took;
     took.start();
-    archives_.AddDownloadedFiles(files);
+    int code = 0;
+    archives_.AddDownloadedFiles(files, &code);
     lastPackMs_ = took.elapsed();
     sinceLastPack_.start();
     ++operations_;
-    // Packed, or dropped after a reported failure, as the archive view does with a failed add.
-    ClearJournal();
+    QFile::remove(mark);
     archives_.ZipLock = 0;
     archives_.AddingUserFiles = true;
+    if (code == ZipResult::Aborted)
+        return; // the run is being stopped: the files wait for the next run
+    if (ZipResultKind(code) == 2) {
+        // Nothing was written: the files stay in the task's folder for a later run.
+        QString reason = ZipResultMessage(code, QStringLiteral("adding"));
+        Fail(task, QStringLiteral("Could not write the archive ") + zip->ZipPath + QStringLiteral(":\n") + reason +
+                       QStringLiteral("\nThe downloaded files are kept: resume the task to pack them."));
+        return;
+    }
+    pending_.clear();
+    if (code == ZipResult::SkippedFiles)
+        skipped_ = true;
+    ReportZipResult(archives_.Messages(), code, QStringLiteral("adding"));
 }
 
 void ZipPacker::Tick() {
@@ -204,7 +231,12 @@ void ZipPacker::Tick() {
     if (!task->ZipLast || downloadEnded)
         TakeWaiting(*task);
     if (downloadEnded && pending_.empty() && task->Queue.ArchiveCount() == 0) {
-        Complete(*task, tsZipped);
+        if (skipped_)
+            Fail(*task, QStringLiteral("The archive ") + archivePath_ +
+                            QStringLiteral(" lacks files that could not be read when they were packed.\n"
+                                           "Resume the task to fetch them again."));
+        else
+            Complete(*task, tsZipped);
         return;
     }
     if (task->ZipLast && !downloadEnded)

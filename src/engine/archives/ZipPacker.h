@@ -21,10 +21,16 @@ class TTKTask;
 // duration, so rewriting a large archive takes a small share of the time; once the download has
 // ended all that waits is packed at the next tick.
 //
-// The files taken from the archive list are noted in a small journal in the temp folder until
-// they are packed; the archive itself is always replaced whole by the component. After a crash
-// the archive is intact and OpenTaskArchive puts the noted files back, so packing goes on where it
-// stopped; it also removes the half-written copy of the archive a crash left beside it.
+// What the archive must hold is known from what is on disk, not from memory: the queue file
+// records which items are finished, the archive which are packed, and the task's own folder
+// (below the temporary folder) holds the files. When a task's archive is opened for a run, every
+// finished item the archive lacks is put back for packing (or fetched again when its file has gone),
+// so a run killed at any moment loses nothing. A packing that a kill cut short leaves a mark in
+// the task's folder; the next run removes the half-written copy of the archive it left beside it.
+//
+// An archive that cannot be written ends the run as "Incomplete" with a message naming it and
+// the reason; the files stay in the task's folder for the next run. A file that could not be read
+// when it was packed (it went) also keeps the run from ending as "Zipped!".
 class ZipPacker : public QObject {
     Q_OBJECT
 public:
@@ -35,20 +41,24 @@ public:
     std::function<TTKTask*()> CurrentTask;
     // Run control's completion of a run (the task's status is already 6 or 7 and saved).
     std::function<void(TTKTask&)> CompleteRun;
+    // Run control's ending of a run whose archive does not hold everything (the message is shown;
+    // the timer is disabled).
+    std::function<void(TTKTask&)> FailRun;
 
     // Enables or disables the one-second timer.
     void SetEnabled(bool enabled);
     bool Enabled() const { return timer_.isActive(); }
 
     // Opens the archive of a zip-mode task as its archive node, marks it extracted (its files lie
-    // in the temp folder already) and puts back the files a crash left unpacked.
+    // in the task's folder already), and puts back for packing every finished item of the task's
+    // queue that the archive lacks; an item whose file has gone waits to be fetched again.
     TZipNode* OpenTaskArchive(TTKTask& task);
     TZipObj* TaskArchive() const { return archive_; }
 
     // One tick of the timer.
     void Tick();
 
-    // Files taken from the archive list and not yet packed.
+    // Files taken from the archive list, or put back, and not yet packed.
     int Pending() const { return int(pending_.size()); }
     // Packing operations run since creation.
     int Operations() const { return operations_; }
@@ -57,26 +67,29 @@ public:
     // The shortest pause between two operations while the download goes on, in milliseconds.
     qint64 MinimumPauseMs = 0;
 
-    // Temporary files of archive writes that a crash left beside the task's archive are removed
-    // when it is opened, once they have not changed for this many seconds.
+    // Temporary files of archive writes left beside the task's archive are removed when it is
+    // opened: at once when the task's last packing was cut short, else once they have not
+    // changed for this many seconds (someone else's write may be going on).
     int StaleTempSeconds = 120;
 
-    // The journal of files taken for the archive at `zipPath`.
-    QString JournalPath(const QString& zipPath) const;
+    // The mark of a packing under way, in the task's folder.
+    static QString PackingMarkOf(const QString& taskFolder);
 
 private:
-    void RemoveStaleTempFiles(const QString& zipPath);
+    void RemoveLeftoverTempFiles(const QString& zipPath, bool packingWasCut);
+    void PutBackMissing(TTKTask& task, const TZipObj& zip);
     void TakeWaiting(TTKTask& task);
     bool PackingDue(const TTKTask& task) const;
     void Pack(TTKTask& task);
-    void WriteJournal(const QList<ZipDownloadedFile>& added);
-    void ClearJournal();
     void Complete(TTKTask& task, int status);
+    void Fail(TTKTask& task, const QString& message);
 
     ZipArchives& archives_;
     QTimer timer_;
     QPointer<TZipObj> archive_;
     QString archivePath_;
+    QString taskFolder_;
+    bool skipped_ = false; // a file could not be read when packed
     std::deque<ZipDownloadedFile> pending_;
     QElapsedTimer sinceLastPack_;
     qint64 lastPackMs_ = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/documents/RegistryKeys.h"
 #include "engine/documents/TTKTask.h"
+#include "engine/documents/TempFiles.h"
 #include "platform/Endpoints.h"
 #include "platform/RegistryValues.h"
 
@@ -15,7 +16,8 @@ const QString kSettings = QString::fromLatin1(kRegSettingsKey);
 
 TTKApp::TTKApp(const AppFolders& folders, const Services& services, QObject* parent)
     : QObject(parent), folders_(folders), store_(services.store), clock_(services.clock),
-      messages_(services.messages), web_(services.web), dateFormat_(services.dateFormat) {
+      messages_(services.messages), web_(services.web), dateFormat_(services.dateFormat),
+      tempFiles_(std::make_unique<TempFiles>(*this)) {
     Q_ASSERT(store_ && clock_ && messages_);
     TasksFolder = folders_.home + "Tasks/";
     ProfilesFolder = folders_.home + "Profiles/";

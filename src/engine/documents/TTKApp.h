@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 // An interface colour as 0xAARRGGBB (the form QColor takes).
 using TColor = quint32;
 constexpr TColor MakeColor(int r, int g, int b) {
@@ -19,6 +21,7 @@ class Clock;
 class MessageSink;
 class RegistryStore;
 class TTKTask;
+class TempFiles;
 class WebLauncher;
 
 // The settings object: every preference of the settings key, the working folders, the resolved
@@ -47,6 +50,8 @@ public:
     const AppFolders& folders() const { return folders_; }
     const DateTimeFormat& dateFormat() const { return dateFormat_; }
     void setDateFormat(const DateTimeFormat& format) { dateFormat_ = format; }
+    // What this program keeps in the temporary folder (task folders, its own folder).
+    TempFiles& tempFiles() const { return *tempFiles_; }
 
     // -- values read at creation --
     bool BeepOnCompletion = true;
@@ -135,4 +140,5 @@ private:
     DateTimeFormat dateFormat_;
     mutable QMutex userAgentLock_;
     QByteArray resolvedUserAgent_;
+    std::unique_ptr<TempFiles> tempFiles_;
 };

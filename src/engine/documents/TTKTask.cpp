@@ -2,6 +2,7 @@
 
 #include "engine/run/ParseJournal.h"
 #include "engine/documents/TTKApp.h"
+#include "engine/documents/TempFiles.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
@@ -179,6 +180,7 @@ bool TTKTask::Rename(const QString& newName) {
     const QString oldQueue = Queue.GetQueueFileName();
     const QString oldJournal = ParseJournal::Of(*this).folder().chopped(1);
     const QString oldPath = FilePath;
+    const QString oldTempFolder = app_.tempFiles().TaskFolder(*this);
     TaskName = newName;
     FilePath = newPath;
     Queue.ForgetQueueFileName();
@@ -187,6 +189,8 @@ bool TTKTask::Rename(const QString& newName) {
     // Pages converted but not yet recorded must still find their downloads under the new name.
     if (QFileInfo::exists(oldJournal))
         QDir().rename(oldJournal, ParseJournal::Of(*this).folder().chopped(1));
+    // So must the downloads of a zip-mode task that wait to be packed.
+    app_.tempFiles().MoveTask(oldTempFolder, *this);
     // The active list names the task by its file.
     const qsizetype index = app_.ActiveTasks.indexOf(oldPath);
     if (index >= 0) {

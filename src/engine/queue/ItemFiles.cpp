@@ -3,11 +3,12 @@
 #include "engine/documents/TTKApp.h"
 #include "engine/queue/TTKQItem.h"
 #include "engine/documents/TTKTask.h"
+#include "engine/documents/TempFiles.h"
 #include "pages/LocalNames.h"
 #include "pages/UrlUtils.h"
 
 QString TaskRootFolder(TTKApp& app, const TTKTask& task) {
-    return task.IntranetMode ? WithTrailingSlash(task.Destination) : app.GetTempFolder();
+    return task.IntranetMode ? WithTrailingSlash(task.Destination) : app.tempFiles().TaskFolder(task);
 }
 
 QString ItemLocalFile(TTKApp& app, const TTKTask& task, const TTKQItem& item) {

@@ -7,8 +7,9 @@ class TTKApp;
 class TTKQItem;
 class TTKTask;
 
-// The folder a task's copy is saved under: the destination in Personal Intranet mode, the
-// temporary folder (packed into the archive later) in archive mode. Ends with "/".
+// The folder a task's copy is saved under: the destination in Personal Intranet mode, the task's
+// own folder below the temporary folder (packed into the archive later) in archive mode. Ends
+// with "/".
 QString TaskRootFolder(TTKApp& app, const TTKTask& task);
 
 // The full path of the file an item is saved to: named from its address under the task's root

@@ -11,6 +11,7 @@
 #include "engine/archives/ZipArchives.h"
 #include "engine/archives/ZipPacker.h"
 #include "pages/DisplayText.h"
+#include "engine/documents/TempFiles.h"
 #include "pages/LocalNames.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
@@ -27,6 +28,7 @@ TaskRunner::TaskRunner(TTKApp& app, const Parts& parts, QObject* parent)
     if (parts_.packer) {
         parts_.packer->CurrentTask = [this] { return running_; };
         parts_.packer->CompleteRun = [this](TTKTask& task) { CompleteRun(task); };
+        parts_.packer->FailRun = [this](TTKTask& task) { EndIncomplete(task); };
     }
 }
 
@@ -34,12 +36,21 @@ TaskRunner::~TaskRunner() {
     if (parts_.packer) {
         parts_.packer->CurrentTask = nullptr;
         parts_.packer->CompleteRun = nullptr;
+        parts_.packer->FailRun = nullptr;
     }
 }
 
 bool TaskRunner::StartTask(TTKTask& task) {
     if (running_)
         return false;
+    // A zip-mode task's downloads wait in a folder of its own, which one program at a time may
+    // fill and pack. The task file is left as the other program keeps it.
+    if (!task.IntranetMode && !app_.tempFiles().LockTask(task)) {
+        task.Status = tsStopped;
+        app_.messages().error("The task " + task.TaskName + " is running in another program.");
+        emit runRefused(&task);
+        return false;
+    }
     const bool resuming =
         task.RunMode == rmResume || task.RunMode == rmSmartUpdate || task.RunMode == rmSmartRecovery;
     if (app_.CurrentTask == &task && resuming) {
@@ -58,7 +69,10 @@ bool TaskRunner::StartTask(TTKTask& task) {
                 // the task is not run again and again.
                 task.Status = tsStopped;
                 task.Save();
+                if (!task.IntranetMode)
+                    app_.tempFiles().UnlockTask(task, false);
                 emit status("Ready");
+                emit runRefused(&task);
                 return false;
             }
             if (task.Queue.Count() == 0) {
@@ -71,6 +85,8 @@ bool TaskRunner::StartTask(TTKTask& task) {
         } else {
             emit status("Starting Task...");
             ParseJournal::Of(task).Clear();
+            if (!task.IntranetMode)
+                app_.tempFiles().ClearTask(task);
             task.Reset();
             task.Queue.StartFresh();
         }
@@ -103,6 +119,8 @@ void TaskRunner::EndRun(TTKTask& task) {
     task.Queue.ReleaseRunning();
     if (task.Queue.Dirty())
         task.Queue.SaveQueue();
+    if (!task.IntranetMode)
+        app_.tempFiles().UnlockTask(task, task.Status == tsZipped);
     running_ = nullptr;
     emit runEnded(&task);
     if (Reschedule) {
@@ -118,6 +136,13 @@ void TaskRunner::StopTask(TTKTask& task) {
     emit status("Stopping Task...");
     EndRun(task);
     task.Status = tsStopped;
+    task.Save();
+    emit status("Ready");
+}
+
+void TaskRunner::EndIncomplete(TTKTask& task) {
+    EndRun(task);
+    task.Status = tsIncomplete;
     task.Save();
     emit status("Ready");
 }

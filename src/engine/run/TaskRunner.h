@@ -46,6 +46,9 @@ public:
     TTKTask* RunningTask() const override { return running_; }
     void EndRun(TTKTask& task);
     void CompleteRun(TTKTask& task);
+    // Ends a run whose archive does not hold everything it should (its message has been shown):
+    // status "Incomplete", the files kept for the next run.
+    void EndIncomplete(TTKTask& task);
 
     // "Tarvik Task Completed." and the rest, as shown at completion.
     static QString CompletionMessage(const TTKTask& task);
@@ -55,6 +58,8 @@ public:
 signals:
     void runStarted(TTKTask* task);
     void runEnded(TTKTask* task);
+    // A due task could not be started (its message has been shown).
+    void runRefused(TTKTask* task);
     // A status line text for the status window ("Starting Task...", "Ready", ...).
     void status(const QString& text);
     // The status and explore windows forget the previous task and follow this one.

@@ -32,7 +32,8 @@ protected:
     void TearDown() override { model.reset(); }
 
     QString work(const QString& relative = {}) const { return root.path() + "/work/" + relative; }
-    QString temp() { return app().GetTempFolder(); }
+    // Where archives are extracted for browsing: this program's own temporary folder.
+    QString temp() { return model->TempFolder(); }
 
     static QString writeFile(const QString& full, const QByteArray& data) {
         QDir().mkpath(QFileInfo(full).absolutePath());

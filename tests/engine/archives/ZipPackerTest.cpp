@@ -3,11 +3,18 @@
 #include "engine/queue/TTKQItem.h"
 #include "engine/documents/TTKTask.h"
 #include "engine/archives/ZipPacker.h"
+#include "engine/documents/TempFiles.h"
+#include "engine/queue/ItemFiles.h"
+
+#include <QDateTime>
+
+#include <optional>
 
 namespace {
 
-// A zip-mode task of a fresh home whose run is being packed: its downloaded files lie in the
-// temp folder, its archive in the downloads folder, and run control's completion is recorded.
+// A zip-mode task of a fresh home whose run is being packed: its downloaded files lie in its own
+// temporary folder, its archive in the downloads folder, and run control's completion and
+// failure are recorded.
 class ZipPackerTest : public ZipModelFixture {
 protected:
     void SetUp() override {
@@ -33,17 +40,34 @@ protected:
             completions.append(t.Status);
             EXPECT_FALSE(packer->Enabled());
         };
+        packer->FailRun = [this](TTKTask&) {
+            ++failures;
+            EXPECT_FALSE(packer->Enabled());
+        };
     }
 
-    // A downloaded file reported for packing, as the dispatcher or the page worker reports it.
-    TTKQItem* Download(const QString& relative, const QByteArray& title = {},
-                       const QByteArray& data = "data") {
+    QString folder() { return TaskRootFolder(app(), *task); }
+
+    // A finished item of the queue (a parsed page, a saved resource) with its file, when given.
+    TTKQItem* Finished(const QString& relative, const QByteArray& title = {},
+                       std::optional<QByteArray> data = QByteArray("data"), int state = -1) {
         auto item = std::make_unique<TTKQItem>();
         item->URL = "http://site.test/" + relative.toUtf8();
         item->FileType = relative.endsWith(".htm") ? "HTML" : "Images";
         item->Title = title;
-        item->LocalFile = writeFile(temp() + "site.test/" + relative, data);
+        item->State = quint8(state >= 0 ? state : relative.endsWith(".htm") ? qsParsed : qsSaved);
+        item->Mark = 1;
+        const QString file = folder() + "site.test/" + relative;
+        if (data)
+            writeFile(file, *data);
         TTKQItem* queued = task->Queue.AddItem(std::move(item));
+        queued->LocalFile = file;
+        return queued;
+    }
+    // A downloaded file reported for packing, as the dispatcher or the page worker reports it.
+    TTKQItem* Download(const QString& relative, const QByteArray& title = {},
+                       const QByteArray& data = "data") {
+        TTKQItem* queued = Finished(relative, title, data);
         task->Queue.AppendToArchive(queued->LocalFile, queued);
         return queued;
     }
@@ -57,6 +81,7 @@ protected:
     std::unique_ptr<TTKTask> task;
     std::unique_ptr<ZipPacker> packer;
     QList<int> completions;
+    int failures = 0;
 };
 
 TEST_F(ZipPackerTest, EverythingWaitingIsPackedInOneOperationWithPageTitlesAsComments) {
@@ -83,7 +108,7 @@ TEST_F(ZipPackerTest, EverythingWaitingIsPackedInOneOperationWithPageTitlesAsCom
               QString::fromUtf8("index.htm   (Caf\xc3\xa9 home)"));
     EXPECT_TRUE(top->Zip->Folders.contains("site.test/img/"));
     EXPECT_TRUE(testsClean(task->Destination));
-    EXPECT_FALSE(QFile::exists(packer->JournalPath(task->Destination)));
+    EXPECT_FALSE(QFile::exists(ZipPacker::PackingMarkOf(folder())));
     EXPECT_EQ(model->ZipLock, 0);
     EXPECT_TRUE(model->AddingUserFiles);
     EXPECT_TRUE(model->CurrentComments.isEmpty());
@@ -183,49 +208,100 @@ TEST_F(ZipPackerTest, OtherArchivesCannotBeSelectedWhilePackingAndTheTaskArchive
     EXPECT_TRUE(packer->TaskArchive()->Entries.contains("site.test/b.htm"));
 }
 
-TEST_F(ZipPackerTest, FilesTakenButNotPackedBeforeACrashArePackedAtTheNextRun) {
-    packer->OpenTaskArchive(*task);
-    packer->MinimumPauseMs = 3600 * 1000;
-    Download("first.htm", "First");
-    packer->Tick(); // the first operation starts at once
-    Download("second.htm", "Second");
-    Download("third.gif");
-    packer->Tick(); // taken, waiting for the pause
-    EXPECT_EQ(packer->Pending(), 2);
-    EXPECT_EQ(task->Queue.ArchiveCount(), 0);
-    EXPECT_TRUE(QFile::exists(packer->JournalPath(task->Destination)));
+TEST_F(ZipPackerTest, FinishedItemsTheArchiveLacksArePutBackWhenItIsOpenedForARun) {
+    // What a run killed at some moment leaves: the queue file records finished items, some of
+    // them packed, some not; their files lie in the task's folder.
+    craftZip(task->Destination, {{"site.test/packed.htm", "old"}});
+    Finished("packed.htm", "Packed");
+    Finished("parsed.htm", "Parsed page");
+    Finished("saved.gif");
+    Finished("unchanged.gif", {}, QByteArray("same"), qsUpdated);
+    Finished("waiting.htm", {}, QByteArray("<html>"), qsSaved); // the page worker's, not yet converted
+    Finished("failed.gif", {}, std::nullopt, qsError);
+    TTKQItem* gone = Finished("gone.htm", "Gone", std::nullopt);
+    TTKQItem* update = Finished("update.gif", {}, std::nullopt, qsUpdated);
+    update->Mark = 3;
+    const qint64 bytes = task->TotalBytes;
 
-    // The program ends without packing them, leaving a half-written archive copy; a new one
-    // opens the task's archive.
+    // A packing was under way when it was killed: its half-written copy goes at once, a complete
+    // archive of such a name (someone's copy) stays.
+    writeFile(ZipPacker::PackingMarkOf(folder()), "");
     const QString leftover = writeFile(task->Destination + ".Ab12Cd", "half written");
-    const QString fresh = writeFile(task->Destination + ".Zz99Yy", "being written");
-    const QString unrelated = task->Destination + ".backup";
-    ASSERT_TRUE(QFile::copy(task->Destination, unrelated)); // a complete archive: someone's copy
-    for (const QString& f : {leftover, unrelated}) {
-        QFile file(f);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-    }
-    packer.reset();
-    model = std::make_unique<ZipArchives>(app());
-    MakePacker();
+    const QString backup = task->Destination + ".backup";
+    ASSERT_TRUE(QFile::copy(task->Destination, backup));
+
     packer->OpenTaskArchive(*task);
     EXPECT_FALSE(QFile::exists(leftover));
-    EXPECT_TRUE(QFile::exists(fresh));
-    EXPECT_TRUE(QFile::exists(unrelated));
-    EXPECT_EQ(packer->Pending(), 2);
-    EXPECT_EQ(entries(), QStringList({"site.test/first.htm"}));
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_FALSE(QFile::exists(ZipPacker::PackingMarkOf(folder())));
+    EXPECT_EQ(packer->Pending(), 3);
+    // Neither packed nor kept: fetched again, in full.
+    EXPECT_EQ(gone->State, qsNone);
+    EXPECT_EQ(update->State, qsNone);
+    EXPECT_EQ(update->Mark, 1);
+    EXPECT_EQ(task->Queue.NextPage(), gone);
+    EXPECT_LE(task->TotalBytes, bytes);
+
     task->Status = tsDownloadComplete;
     packer->Tick();
-    EXPECT_EQ(entries(), QStringList({"site.test/first.htm", "site.test/second.htm", "site.test/third.gif"}));
-    EXPECT_EQ(commentsOf(task->Destination).value("site.test/second.htm"), "Second");
-    EXPECT_FALSE(QFile::exists(packer->JournalPath(task->Destination)));
+    EXPECT_EQ(entries(), QStringList({"site.test/packed.htm", "site.test/parsed.htm", "site.test/saved.gif",
+                                      "site.test/unchanged.gif"}));
+    EXPECT_EQ(commentsOf(task->Destination).value("site.test/parsed.htm"), "Parsed page");
     packer->Tick();
     EXPECT_EQ(completions, QList<int>({tsZipped}));
     EXPECT_TRUE(testsClean(task->Destination));
 }
 
-TEST_F(ZipPackerTest, AFileGoneBeforePackingIsSkippedWithANotice) {
+TEST_F(ZipPackerTest, AHalfWrittenArchiveCopyStaysWhileItMayBeSomeoneElsesWrite) {
+    // Without the task's own packing cut short, only a copy that has not changed for a while
+    // goes: another program may be writing the archive now.
+    craftZip(task->Destination, {{"site.test/a.htm", "a"}});
+    const QString stale = writeFile(task->Destination + ".Ab12Cd", "half written");
+    const QString fresh = writeFile(task->Destination + ".Zz99Yy", "being written");
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    packer->OpenTaskArchive(*task);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+}
+
+TEST_F(ZipPackerTest, AnArchiveThatCannotBeWrittenEndsTheRunIncompleteAndANewRunPacksTheFiles) {
+    // The archive's folder cannot be made: a file stands where it would be.
+    const QString blocker = writeFile(work("blocked"), "a file");
+    task->Destination = blocker + "/Site.zip";
+    packer->OpenTaskArchive(*task);
+    packer->SetEnabled(true);
+    Download("a.htm", "A");
+    Download("b.gif");
+    task->Status = tsDownloadComplete;
+    packer->Tick();
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(completions.isEmpty());
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.shown().last().text.startsWith("Could not write the archive " + task->Destination + ":\n"))
+        << messages.shown().last().text.toStdString();
+    EXPECT_TRUE(messages.shown().last().text.contains("resume the task"));
+    EXPECT_TRUE(QFile::exists(folder() + "site.test/a.htm"));
+    EXPECT_TRUE(QFile::exists(folder() + "site.test/b.gif"));
+    EXPECT_FALSE(QFile::exists(ZipPacker::PackingMarkOf(folder())));
+
+    // Once the folder can be made, the next run packs what waits.
+    ASSERT_TRUE(QFile::remove(blocker));
+    packer.reset();
+    model = std::make_unique<ZipArchives>(app());
+    MakePacker();
+    packer->OpenTaskArchive(*task);
+    EXPECT_EQ(packer->Pending(), 2);
+    packer->Tick();
+    EXPECT_EQ(entries(), QStringList({"site.test/a.htm", "site.test/b.gif"}));
+    packer->Tick();
+    EXPECT_EQ(completions, QList<int>({tsZipped}));
+}
+
+TEST_F(ZipPackerTest, AFileGoneBeforePackingIsSkippedAndTheRunDoesNotEndAsZipped) {
     packer->OpenTaskArchive(*task);
     Download("kept.htm");
     TTKQItem* gone = Download("gone.htm");
@@ -237,7 +313,9 @@ TEST_F(ZipPackerTest, AFileGoneBeforePackingIsSkippedWithANotice) {
     EXPECT_EQ(messages.shown().last().text, "Some files were skipped while adding.");
     EXPECT_FALSE(packer->TaskArchive()->Entries.contains("site.test/gone.htm"));
     packer->Tick();
-    EXPECT_EQ(completions, QList<int>({tsZipped}));
+    EXPECT_TRUE(completions.isEmpty());
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(messages.shown().last().text.contains("lacks files")) << messages.shown().last().text.toStdString();
 }
 
 } // namespace
