@@ -58,6 +58,24 @@ void MakeSite(const QString& root, int chain) {
 const char* const kRedirect = "    location = /old.html { return 302 /new.html; }\n"
                               "    location = /moved/p3.html { return 302 /sec/p3.html; }\n";
 
+// Entry name -> content of every entry of an archive, unpacked by a tool of its own.
+QMap<QString, QByteArray> ArchiveTree(const QString& archive) {
+    QTemporaryDir unpacked;
+    QProcess unzip;
+    unzip.start("unzip", {"-q", "-o", archive, "-d", unpacked.path()});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0) {
+        ADD_FAILURE() << "unzip " << archive.toStdString() << ": " << unzip.readAllStandardError().toStdString();
+        return {};
+    }
+    return Tree(unpacked.path());
+}
+
+// Files beside an archive that a write of it left behind ("site.zip.Ab12Cd").
+QStringList LeftoversBeside(const QString& archive) {
+    const QFileInfo info(archive);
+    return info.absoluteDir().entryList({info.fileName() + ".*"}, QDir::Files | QDir::Hidden);
+}
+
 class SiteMirror : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,6 +155,36 @@ TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
     ASSERT_TRUE(extract.waitForFinished(30000));
     EXPECT_TRUE(QFileInfo::exists(Copy(copy.path() + "/x") + "sec/p12.html"));
     EXPECT_EQ(BrokenLinks(copy.path() + "/x", {"missing.html"}), QStringList());
+}
+
+TEST_F(SiteMirror, AnArchiveThatCannotBeWrittenLeavesTheTaskIncompleteUntilAResumePacksIt) {
+    const QString reference = copy.path() + "/reference.zip";
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", reference, "--category", "Ref"}), 0);
+
+    // A file stands where the archive's folder would be.
+    const QString blocker = copy.path() + "/blocked";
+    Write(blocker, "a file");
+    const QString zip = blocker + "/site.zip";
+    const CliResult failed = RunTarvikCli(home.path(), {"get", nginx->url("/index.html"), "--zip", zip});
+    EXPECT_NE(failed.exitCode, 0);
+    EXPECT_FALSE(failed.out.contains("Tarvik Task Completed.")) << failed.out.toStdString();
+    EXPECT_TRUE(failed.err.contains("Could not write the archive " + zip + ":")) << failed.err.toStdString();
+    EXPECT_TRUE(ReadFile(TaskFile()).contains("Status=4")) << ReadFile(TaskFile()).constData();
+    // The downloads are kept for the next run, in the task's own folder.
+    const QStringList kept = QDir(home.path() + "/tmp/Tarvik/Tasks").entryList({"127_0-*"}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/tmp/Tarvik/Tasks/" + kept[0] + "/127.0.0.1/index.html"));
+
+    // Once the folder can be made, a resume packs what waits, and fetches nothing again.
+    ASSERT_TRUE(QFile::remove(blocker));
+    const int logged = int(nginx->accessLog().size());
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "resume"}), 0);
+    EXPECT_EQ(nginx->accessLog().size(), logged);
+    EXPECT_TRUE(ReadFile(TaskFile()).contains("Status=6"));
+    EXPECT_EQ(ArchiveTree(zip), ArchiveTree(reference));
+    EXPECT_TRUE(LeftoversBeside(zip).isEmpty()) << LeftoversBeside(zip).join(' ').toStdString();
+    // Packed whole: the program's exit let the task's folder go.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/tmp/Tarvik/Tasks/" + kept[0]));
 }
 
 TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
@@ -239,7 +287,8 @@ void MakeWideSite(const QString& root, int pages) {
     }
     for (int i = 0; i < 25; ++i)
         Write(root + "/img/i" + QString::number(i) + ".gif", QByteArray(1000 + 37 * i, char('A' + i)));
-    Write(root + "/index.html", "<html><body><a href=\"d0/w0.html\">start</a></body></html>\n");
+    Write(root + "/index.html", "<html><body><a href=\"d0/w0.html\">start</a>\n"
+                                "<a href=\"http://offsite.invalid/away.html\">away</a></body></html>\n");
 }
 
 class WideSiteMirror : public ::testing::Test {
@@ -306,4 +355,83 @@ TEST_F(WideSiteMirror, KilledAtRandomMomentsAndResumedItEndsWithTheSameCopyAndNo
         EXPECT_EQ(Tree(target.path()), expected);
         EXPECT_FALSE(QFileInfo::exists(home.path() + "/Tasks/" + category + "/127_0.parse"));
     }
+}
+
+TEST_F(WideSiteMirror, AZipRunKilledAtRandomMomentsAndResumedEndsWithTheSameArchive) {
+    QTemporaryDir archives;
+    const QString reference = archives.path() + "/reference.zip";
+    QElapsedTimer took;
+    took.start();
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", reference, "--category", "Ref"}), 0);
+    const qint64 runMs = std::max<qint64>(took.elapsed(), 50);
+    const auto expected = ArchiveTree(reference);
+    ASSERT_GT(expected.size(), 800);
+
+    // Each round is killed one to three times in a row at random moments before it may end; the
+    // window between a file being finished and being packed is a few milliseconds wide at most
+    // moments, so the rounds are many.
+    QRandomGenerator random(2712);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const QString category = "Zip" + QString::number(round);
+        const QString zip = archives.path() + "/" + category + ".zip";
+        const QString task = home.path() + "/Tasks/" + category + "/127_0.tkt";
+        const int kills = 1 + round % 3;
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess p;
+            if (kill == 0)
+                StartTarvikCli(p, home.path(),
+                               {"get", nginx->url("/index.html"), "--zip", zip, "--category", category,
+                                "--connections", "2"});
+            else if (QFileInfo::exists(task))
+                StartTarvikCli(p, home.path(), {"run", task, "--mode", "resume"});
+            else
+                break;
+            QThread::msleep(10 + random.bounded(int(runMs)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(10000);
+        }
+        if (!QFileInfo::exists(task))
+            continue; // killed before the task was made
+        ASSERT_EQ(Run({"run", task, "--mode", "resume"}), 0);
+        // The same entries, each with the same bytes: nothing left out, cut short or converted twice.
+        EXPECT_EQ(ArchiveTree(zip), expected);
+        EXPECT_TRUE(LeftoversBeside(zip).isEmpty()) << LeftoversBeside(zip).join(' ').toStdString();
+    }
+}
+
+TEST_F(WideSiteMirror, ZipRunsOfOneHostAtOnceAndAProgramEndingMeanwhileLeaveEachArchiveWhole) {
+    QTemporaryDir archives;
+    const QString reference = archives.path() + "/reference.zip";
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", reference, "--category", "Ref"}), 0);
+    const auto expected = ArchiveTree(reference);
+    const int logged = int(nginx->accessLog().size());
+
+    // Two runs of the same site at once, as a window and a script might start them; a third
+    // program packs a copy of its own and ends while they run.
+    QProcess a, b;
+    StartTarvikCli(a, home.path(), {"get", nginx->url("/index.html"), "--zip", archives.path() + "/a.zip",
+                                    "--category", "A", "--connections", "3"});
+    ASSERT_TRUE(a.waitForReadyRead(20000)); // its task is made
+    StartTarvikCli(b, home.path(), {"get", nginx->url("/index.html"), "--zip", archives.path() + "/b.zip",
+                                    "--category", "B", "--connections", "3"});
+    ASSERT_TRUE(b.waitForReadyRead(20000));
+    EXPECT_EQ(Run({"get", nginx->url("/d1/w1.html"), "--zip", archives.path() + "/c.zip", "--category", "C",
+                   "--depth", "0"}),
+              0);
+    EXPECT_EQ(Run({"tasks", "C"}), 0);
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString()
+                                    << p->readAllStandardError().toStdString();
+    }
+    // Each archive holds exactly its own copy, every page converted once.
+    EXPECT_EQ(ArchiveTree(archives.path() + "/a.zip"), expected);
+    EXPECT_EQ(ArchiveTree(archives.path() + "/b.zip"), expected);
+    // No converted link was ever read back as an address of the site.
+    for (const QString& request : nginx->accessLog().mid(logged))
+        EXPECT_FALSE(request.contains("/127.0.0.1/") || request.contains("offsite")) << request.toStdString();
+    // Every program has let its files go.
+    EXPECT_TRUE(QDir(home.path() + "/tmp/Tarvik/Tasks").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(home.path() + "/tmp/Tarvik/Programs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
