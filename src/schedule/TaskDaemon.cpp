@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -37,8 +38,9 @@ void TaskDaemon::Start(int intervalMs) {
     seenModified_ = file.lastModified();
     seenSize_ = file.exists() ? file.size() : -1;
     ticker_.start(intervalMs);
-    // A task already due starts now rather than a tick from now.
-    QMetaObject::invokeMethod(this, &TaskDaemon::Tick, Qt::QueuedConnection);
+    // A task already due starts now rather than a tick from now; from a timer, so that a stop
+    // taken in while its queue opens (which handles events) finds the event loop awake.
+    QTimer::singleShot(0, this, &TaskDaemon::Tick);
 }
 
 void TaskDaemon::Tick() {

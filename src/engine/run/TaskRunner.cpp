@@ -18,13 +18,18 @@
 #include "engine/documents/TaskSchedule.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 TaskRunner::TaskRunner(TTKApp& app, const Parts& parts, QObject* parent)
     : QObject(parent), app_(app), parts_(parts) {
     Q_ASSERT(parts_.pool && parts_.dispatcher && parts_.parser);
-    // Taken in after the dispatcher's step has returned.
-    connect(parts_.dispatcher, &TThreadDownload::downloadComplete, this, &TaskRunner::OnDownloadComplete,
-            Qt::QueuedConnection);
+    // Taken in after the dispatcher's step has returned, from a timer rather than a posted call:
+    // packing and ending a run handle events as they go, and a stop (Ctrl-C) taken in there asks
+    // the event loop to quit; only a timer's handler returns to the loop before it may sleep again.
+    connect(parts_.dispatcher, &TThreadDownload::downloadComplete, this, [this](TTKTask* task) {
+        QTimer::singleShot(0, this, [this, task = QPointer<TTKTask>(task)] { OnDownloadComplete(task); });
+    });
     if (parts_.packer) {
         parts_.packer->CurrentTask = [this] { return running_; };
         parts_.packer->CompleteRun = [this](TTKTask& task) { CompleteRun(task); };
@@ -114,6 +119,9 @@ void TaskRunner::EndRun(TTKTask& task) {
     parts_.parser->Pause();
     if (parts_.packer)
         parts_.packer->SetEnabled(false);
+    // A packing under way stops; its files wait for the next run.
+    if (!task.IntranetMode && parts_.archives && parts_.archives->Busy())
+        parts_.archives->Zip.Abort = true;
     parts_.parser->WaitUntilIdle();
     parts_.pool->Rebuild();
     task.Queue.ReleaseRunning();
