@@ -159,14 +159,15 @@ TEST_F(SiteMirror, PacksTheCopyIntoAnArchive) {
 
 TEST_F(SiteMirror, AnArchiveThatCannotBeWrittenLeavesTheTaskIncompleteUntilAResumePacksIt) {
     const QString reference = copy.path() + "/reference.zip";
-    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", reference, "--category", "Ref"}), 0);
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--zip", reference, "--category", "Ref"}),
+              kCompletedWithFailedItems);
 
     // A file stands where the archive's folder would be.
     const QString blocker = copy.path() + "/blocked";
     Write(blocker, "a file");
     const QString zip = blocker + "/site.zip";
     const CliResult failed = RunTarvikCli(home.path(), {"get", nginx->url("/index.html"), "--zip", zip});
-    EXPECT_NE(failed.exitCode, 0);
+    EXPECT_EQ(failed.exitCode, kStopped);
     EXPECT_FALSE(failed.out.contains("Tarvik Task Completed.")) << failed.out.toStdString();
     EXPECT_TRUE(failed.err.contains("Could not write the archive " + zip + ":")) << failed.err.toStdString();
     EXPECT_TRUE(ReadFile(TaskFile()).contains("Status=4")) << ReadFile(TaskFile()).constData();
@@ -178,7 +179,7 @@ TEST_F(SiteMirror, AnArchiveThatCannotBeWrittenLeavesTheTaskIncompleteUntilAResu
     // Once the folder can be made, a resume packs what waits, and fetches nothing again.
     ASSERT_TRUE(QFile::remove(blocker));
     const int logged = int(nginx->accessLog().size());
-    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "resume"}), 0);
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "resume"}), kCompletedWithFailedItems);
     EXPECT_EQ(nginx->accessLog().size(), logged);
     EXPECT_TRUE(ReadFile(TaskFile()).contains("Status=6"));
     EXPECT_EQ(ArchiveTree(zip), ArchiveTree(reference));

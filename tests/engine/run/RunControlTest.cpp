@@ -8,6 +8,7 @@
 #include "engine/run/TaskRunner.h"
 #include "engine/archives/ZipArchives.h"
 #include "engine/archives/ZipPacker.h"
+#include "engine/documents/TempFiles.h"
 #include "platform/IniFile.h"
 #include "support/TestHttpServer.h"
 
@@ -174,6 +175,32 @@ TEST_F(RunControlTest, AnArchiveRunIsPackedAndNamedAfterItsStartPage) {
         << names.toStdString();
     EXPECT_TRUE(names.contains("127.0.0.1+" + QString::number(server.port()) + "/i.gif"))
         << names.toStdString();
+}
+
+TEST_F(RunControlTest, AnArchiveTaskRunningInAnotherProgramIsNotStartedHereToo) {
+    task->IntranetMode = false;
+    task->Destination = home() + "Downloads/Site.zip";
+    task->Status = tsScheduled;
+    ASSERT_TRUE(task->Save());
+    TempFiles otherProgram(app());
+    ASSERT_TRUE(otherProgram.LockTask(*task));
+    QList<TTKTask*> refused;
+    QObject::connect(runner.get(), &TaskRunner::runRefused, [&](TTKTask* t) { refused.append(t); });
+    EXPECT_FALSE(runner->StartTask(*task));
+    EXPECT_EQ(refused, QList<TTKTask*>({task.get()}));
+    ASSERT_FALSE(messages.shown().isEmpty());
+    EXPECT_EQ(messages.shown().last().text, "The task " + task->TaskName + " is running in another program.");
+    EXPECT_EQ(runner->RunningTask(), nullptr);
+    // The task file stays as the other program keeps it.
+    TTKTask onDisk(app());
+    onDisk.FilePath = task->FilePath;
+    onDisk.Load();
+    EXPECT_EQ(onDisk.Status, tsScheduled);
+
+    otherProgram.UnlockTask(*task, false);
+    ASSERT_TRUE(runner->StartTask(*task));
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(task->Status, tsZipped);
 }
 
 TEST(RunTexts, ElapsedTime) {
