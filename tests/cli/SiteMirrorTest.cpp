@@ -174,7 +174,10 @@ TEST_F(SiteMirror, AnArchiveThatCannotBeWrittenLeavesTheTaskIncompleteUntilAResu
     // The downloads are kept for the next run, in the task's own folder.
     const QStringList kept = QDir(home.path() + "/tmp/Tarvik/Tasks").entryList({"127_0-*"}, QDir::Dirs);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(home.path() + "/tmp/Tarvik/Tasks/" + kept[0] + "/127.0.0.1/index.html"));
+    const QString taskFolder = home.path() + "/tmp/Tarvik/Tasks/" + kept[0] + "/";
+    const QStringList hosts = QDir(taskFolder).entryList({"127.0.0.1*"}, QDir::Dirs);
+    ASSERT_EQ(hosts.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(taskFolder + hosts[0] + "/index.html"));
 
     // Once the folder can be made, a resume packs what waits, and fetches nothing again.
     ASSERT_TRUE(QFile::remove(blocker));
