@@ -24,6 +24,8 @@
 TaskRunner::TaskRunner(TTKApp& app, const Parts& parts, QObject* parent)
     : QObject(parent), app_(app), parts_(parts) {
     Q_ASSERT(parts_.pool && parts_.dispatcher && parts_.parser);
+    // The run's signals carry their task, also through queued connections and signal spies.
+    qRegisterMetaType<TTKTask*>("TTKTask*");
     // Taken in after the dispatcher's step has returned, from a timer rather than a posted call:
     // packing and ending a run handle events as they go, and a stop (Ctrl-C) taken in there asks
     // the event loop to quit; only a timer's handler returns to the loop before it may sleep again.
