@@ -57,6 +57,13 @@ void TdlgRunTask::FormShow() {
         for (int c = 1; c <= 3; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
+    // The table is as tall as its four rows.
+    QTreeWidget* table = ui_->lvSummary;
+    int height = table->header()->sizeHint().height() + 2 * table->frameWidth() + 2;
+    for (int i = 0; i < table->topLevelItemCount(); ++i)
+        height += table->sizeHintForRow(i);
+    table->setMinimumHeight(height);
+    table->setMaximumHeight(height);
     setWindowTitle(summary_.Caption());
     ui_->lblSummary->setText(summary_.Description());
     Radio(RunTaskSummary::kDefaultChoice)->setChecked(true);

@@ -3,7 +3,16 @@
 #include "platform/MessageSink.h"
 #include "ui_TdlgSchedule.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
+
+namespace {
+
+QLineEdit* Editor(QSpinBox* box) {
+    return box->findChild<QLineEdit*>();
+}
+
+} // namespace
 
 TdlgSchedule::TdlgSchedule(const Clock& clock, const DateTimeDisplay& display, MessageSink& messages,
                            QWidget* parent)
@@ -15,8 +24,14 @@ TdlgSchedule::TdlgSchedule(const Clock& clock, const DateTimeDisplay& display, M
 
     connect(ui_->dtAtDate, &QDateEdit::dateChanged, this, &TdlgSchedule::AtChange);
     connect(ui_->dtAtTime, &QTimeEdit::timeChanged, this, &TdlgSchedule::AtChange);
-    connect(ui_->edHours, &QSpinBox::textChanged, this, &TdlgSchedule::EveryChange);
-    connect(ui_->edMins, &QSpinBox::textChanged, this, &TdlgSchedule::EveryChange);
+    // The up-down boxes write their text only when first shown; written now, showing the dialog
+    // is not taken for a change of the interval.
+    for (QSpinBox* box : {ui_->edHours, ui_->edMins})
+        Editor(box)->setText(QStringLiteral("0"));
+    // The fields' own edits: an emptied field is a change too, which the up-down box alone
+    // would not report.
+    connect(Editor(ui_->edHours), &QLineEdit::textChanged, this, &TdlgSchedule::EveryChange);
+    connect(Editor(ui_->edMins), &QLineEdit::textChanged, this, &TdlgSchedule::EveryChange);
     connect(ui_->dtDailyAt, &QTimeEdit::timeChanged, this, &TdlgSchedule::DailyChange);
     connect(ui_->dtWeeklyAt, &QTimeEdit::timeChanged, this, &TdlgSchedule::WeeklyChange);
     for (QCheckBox* box : {ui_->cbMon, ui_->cbTue, ui_->cbWed, ui_->cbThu, ui_->cbFri, ui_->cbSat, ui_->cbSun})
@@ -60,7 +75,7 @@ void TdlgSchedule::EveryChange() {
     if (refreshing_)
         return;
     // The fields' own text, as typed: an emptied field reads as empty, not as its last value.
-    model_.EveryChange(ui_->edHours->cleanText(), ui_->edMins->cleanText());
+    model_.EveryChange(Editor(ui_->edHours)->text(), Editor(ui_->edMins)->text());
     RefreshSchedule();
 }
 
@@ -100,10 +115,9 @@ void TdlgSchedule::RefreshSchedule() {
     }
     // A field put right (emptied, or above its most) shows the text that was used.
     if (model_.kind() == ScheduleModel::Kind::Every) {
-        if (ui_->edHours->cleanText() != model_.hoursText())
-            ui_->edHours->setValue(model_.hoursText().toInt());
-        if (ui_->edMins->cleanText() != model_.minutesText())
-            ui_->edMins->setValue(model_.minutesText().toInt());
+        for (auto [box, text] : {std::pair(ui_->edHours, model_.hoursText()), std::pair(ui_->edMins, model_.minutesText())})
+            if (Editor(box)->text() != text)
+                Editor(box)->setText(text);
     }
     ui_->lblSchedule->setText(model_.ScheduleLabel());
     ui_->lblNextRun->setText(model_.NextRunLabel());
