@@ -1,7 +1,7 @@
 #pragma once
 
 #include "schedule/TaskCommands.h"
-#include "ui/tasks/DialogExec.h"
+#include "ui/settings/DialogRunner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,7 +52,7 @@ public:
     TFormScheduler(TTKApp& app, TaskList& list, QWidget* parent = nullptr);
     ~TFormScheduler() override;
 
-    void setDialogExec(DialogExec exec) { exec_ = std::move(exec); }
+    void setDialogRunner(DialogRunner exec) { exec_ = std::move(exec); }
     void setProgramStarter(ProgramStarter starter) { startProgram_ = std::move(starter); }
     void setBrowserFinder(BrowserFinder finder);
 
@@ -144,7 +144,7 @@ private:
     QMenu* onlineMenu_ = nullptr;
     QList<QAction*> menuOrder_;
 
-    DialogExec exec_ = ModalDialogExec();
+    DialogRunner exec_ = ModalDialogRunner();
     ProgramStarter startProgram_;
     BrowserFinder findBrowser_;
     TaskCommands commands_;

@@ -52,7 +52,7 @@ protected:
             return QFile::remove(path);
         });
         form = std::make_unique<TFormScheduler>(app(), *list);
-        form->setDialogExec([this](QDialog& dialog) {
+        form->setDialogRunner([this](QDialog& dialog) {
             ++dialogs;
             return answer ? answer(dialog) : int(QDialog::Rejected);
         });
