@@ -2,21 +2,37 @@
 #include "engine/documents/RegistryKeys.h"
 #include "ui/shared/DesktopWebLauncher.h"
 #include "ui/shared/QtMessageSink.h"
+#include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "engine/documents/TempFiles.h"
 #include "engine/documents/TTKApp.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QToolTip>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion));
+    const QString title = QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion);
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    // Hints: pale yellow.
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, QColor(255, 255, 128));
+    hints.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(hints);
+
+    AppFolders folders = AppFolders::fromEnvironment();
+    const QStringList arguments = app.arguments().mid(1);
+    // A second copy hands its arguments to the running one and ends without a window.
+    TApplicata applicata(folders.home);
+    if (!applicata.Start(arguments))
+        return 0;
 
     QtMessageSink messages;
     DesktopWebLauncher web;
     EngineContext::Options options;
-    options.folders = AppFolders::fromEnvironment();
+    options.folders = folders;
     options.messages = &messages;
     options.web = &web;
     if (QScreen* screen = QApplication::primaryScreen())
@@ -25,6 +41,8 @@ int main(int argc, char** argv) {
 
     TFormTarvik window(engine);
     messages.setParentWidget(&window);
+    window.SetApplicata(&applicata);
+    window.SetCommandLine(arguments);
     window.show();
     const int rc = app.exec();
     // What this program made in the temporary folder goes; other programs' files stay.

@@ -1,15 +1,160 @@
 #pragma once
 
+#include "ui/main/MainWindowHooks.h"
+
 #include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
 
 class EngineContext;
+class MainMenus;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QSplitter;
+class QStackedLayout;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class TApplicata;
+class TarvikEngine;
+class TaskList;
+class TMRUFileList;
+class TTKApp;
 
-// The main window.
+// The main window: the address bar and tool bar, the archive pane on the left, the views on the
+// right, the status panel below, the menus, and the commands that make tasks from addresses.
+// The views of other rooms are hosted with SetView, SetStatusWindow and SetZipPages; until then
+// each page shows its caption.
 class TFormTarvik : public QMainWindow {
     Q_OBJECT
 public:
+    enum class View { Properties, Browse, Tasks, Sockets, Explore, Home };
+    static constexpr const char* kInvalidURL = "Invalid URL.";
+    static constexpr const char* kStillRunning =
+        "A Tarvik Task is still running.  \nDo you want to abort this task and exit?";
+
     explicit TFormTarvik(EngineContext& engine, QWidget* parent = nullptr);
+    ~TFormTarvik() override;
+
+    // -- hosting --
+    // Puts `widget` into the view's page in place of its placeholder (the window takes it).
+    void SetView(View view, QWidget* widget);
+    QWidget* ViewWidget(View view) const;
+    void SetStatusWindow(QWidget* widget);
+    // The "Zips" and "Pages" tabs of the left pane.
+    void SetZipPages(QWidget* zips, QWidget* pages);
+    MainWindowHooks& Hooks() { return hooks_; }
+    MainMenus& Menus() { return *menus_; }
+    TarvikEngine& Engine() { return *engine_; }
+    TaskList& Tasks() { return *tasks_; }
+    TTKApp& App() const { return app_; }
+
+    // -- views --
+    void ShowView(View view);
+    View CurrentView() const;
+    static QString ViewCaption(View view);
+
+    // -- start-up --
+    // The program's command-line arguments, acted on when the window is first shown.
+    void SetCommandLine(const QStringList& arguments) { arguments_ = arguments; }
+    // The single-copy guard; its hand-overs reach Param.
+    void SetApplicata(TApplicata* applicata);
+    // The first command-line argument: an http address, a ".tkt" task file or a ".zip" archive.
+    void HandleArgument(const QString& argument);
+    // An argument handed over by a second start: a ".tkt" task file or a ".zip" archive.
+    void Param(const QString& parameter);
+
+    // -- commands --
+    // Makes a task from an address; false when nothing was made.
+    bool QuickTarvik(const QString& address, const QString& profile, bool mapOnly, bool intranet);
+    void Go();
+    void AddressEntered();
+    void NewDownloadTask();
+    void Map();
+    void NewIntranetWebsite();
+    void PasteURL();
+    // An address dropped on the window: the Auto dialog asks for the profile.
+    void DropAddress(const QString& address);
+    // Files or addresses dropped on the window; `rightButton` offers the drop menu instead.
+    void DropItems(const QStringList& items, bool rightButton);
+    QString DroppedAddress() const { return droppedAddress_; }
+    void SetSaveMode(int mode);
+    void OpenRecentArchive(const QString& path);
+    void AddRecentArchive(const QString& path);
+    void OpenDatedArchive();
+    // The names of the profiles folder's profiles, with "Custom" first.
+    QStringList ProfileChoices() const;
+    void FillProfiles();
+    void ApplySkin();
+    void ShowHelpContents();
+    void ShowAbout();
+
+    TMRUFileList& RecentURLs() { return *mruURLs_; }
+    TMRUFileList& RecentFiles() { return *mruFiles_; }
+    QComboBox* AddressBox() const { return cmbURL_; }
+    QComboBox* ProfileBox() const { return cmbProfile_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    EngineContext& engine_;
+    void BuildToolBar();
+    void BuildPanes();
+    void ConnectMenus();
+    void FormShow();
+    void FirstActivate();
+    void RebuildReopenMenu();
+    void UpdateEditMenu();
+    void UpdateArchiveItems();
+    void FillDownloadsMenu(QMenu* menu);
+    void SetSpecialCaptions();
+    void ToggleZipPaneOrientation(bool vertical);
+    void RemoveTemporaryFiles();
+    QString ViewHint(View view) const;
+    void OpenInBrowser(const QByteArray& address);
+
+    EngineContext& context_;
+    TTKApp& app_;
+    std::unique_ptr<TarvikEngine> engine_;
+    std::unique_ptr<TaskList> tasks_;
+    std::unique_ptr<MainMenus> menus_;
+    std::unique_ptr<TMRUFileList> mruURLs_;
+    std::unique_ptr<TMRUFileList> mruFiles_;
+    MainWindowHooks hooks_;
+    TApplicata* applicata_ = nullptr;
+    QStringList arguments_;
+    QString droppedAddress_;
+    bool shown_ = false;
+    bool activated_ = false;
+    bool closing_ = false;
+
+    QToolButton* btnNewZip_ = nullptr;
+    QToolButton* btnOpen_ = nullptr;
+    QToolButton* btnDownloads_ = nullptr;
+    QComboBox* cmbProfile_ = nullptr;
+    QToolButton* btnTarvikMode_ = nullptr;
+    QToolButton* btnIntranetMode_ = nullptr;
+    QToolButton* btnAddToSelectedZip_ = nullptr;
+    QToolButton* btnHelp_ = nullptr;
+    QComboBox* cmbURL_ = nullptr;
+    QToolButton* btnGO_ = nullptr;
+    QLabel* lblView_ = nullptr;
+    QLabel* animation_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QTabWidget* pcZips_ = nullptr;
+    QTreeView* tvIntranet_ = nullptr;
+    QFileSystemModel* intranetModel_ = nullptr;
+    QTabWidget* pageControl_ = nullptr;
+    QWidget* pnlStatus_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QAction* reopenSeparator_ = nullptr;
+    QMenu* reopenMenu_ = nullptr;
 };
