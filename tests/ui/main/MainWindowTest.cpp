@@ -1,20 +1,435 @@
+#include "engine/documents/RegistryKeys.h"
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
 #include "engine/run/EngineContext.h"
 #include "platform/MessageSink.h"
+#include "platform/RegistryStore.h"
+#include "platform/RegistryValues.h"
+#include "schedule/TaskList.h"
+#include "ui/main/DownloadsFolderMenu.h"
+#include "ui/main/MainMenus.h"
+#include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
+#include "ui/main/TMRUFileList.h"
+#include "ui/main/TdlgAutoTarvik.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
-TEST(MainWindow, ShowsWithItsCaptionAndMinimumSize) {
+#include "support/WaitFor.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        EngineContext::Options options;
+        options.folders = AppFolders::under(root.path());
+        options.messages = &messages;
+        engine = std::make_unique<EngineContext>(options);
+        window = std::make_unique<TFormTarvik>(*engine);
+    }
+
+    TTKApp& app() { return engine->app(); }
+    RegistryStore& store() { return engine->store(); }
+    // Shows the window and lets its first activation run.
+    void Show() {
+        window->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QStringList TaskFiles() {
+        return QDir(app().TasksFolder + "General").entryList({"*.tkt"}, QDir::Files, QDir::Name);
+    }
+    void SetAddress(const QString& text) { window->AddressBox()->setEditText(text); }
+    void SetProfile(const QString& name) {
+        window->FillProfiles();
+        window->ProfileBox()->setCurrentIndex(window->ProfileBox()->findText(name));
+        ASSERT_EQ(window->ProfileBox()->currentText(), name);
+    }
+
     QTemporaryDir root;
     ScriptedMessageSink messages;
-    EngineContext::Options options;
-    options.folders = AppFolders::under(root.path());
-    options.messages = &messages;
-    EngineContext engine(options);
-    TFormTarvik window(engine);
-    window.show();
-    EXPECT_EQ(window.windowTitle(), "Tarvik 2.50");
-    EXPECT_EQ(window.minimumSize(), QSize(540, 400));
-    EXPECT_TRUE(window.isVisible());
+    std::unique_ptr<EngineContext> engine;
+    std::unique_ptr<TFormTarvik> window;
+};
+
+// Captions of a menu's items in order, "-" for a separator, "(hidden)" after an item not visible.
+QStringList Captions(QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions())
+        list.append(a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isVisible() ? "" : " (hidden)"));
+    return list;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, HasItsCaptionControlsViewsAndPanes) {
+    Show();
+    EXPECT_EQ(window->windowTitle(), "Tarvik 2.50");
+    EXPECT_EQ(window->minimumSize(), QSize(540, 400));
+    for (const char* name : {"btnNewZip", "btnOpen", "btnDownloads", "cmbProfile", "btnTarvikMode", "btnIntranetMode",
+                             "btnAddToSelectedZip", "btnHelp", "cmbURL", "btnGO", "lblView", "pcZips", "tvIntranet",
+                             "Splitter", "PageControl", "pnlStatus"})
+        EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
+    auto* views = window->findChild<QTabWidget*>("PageControl");
+    QStringList captions;
+    for (int i = 0; i < views->count(); ++i)
+        captions.append(views->tabText(i));
+    EXPECT_EQ(captions, QStringList({"Properties", "Browse", "Tasks", "Sockets", "Explore", "Home"}));
+    EXPECT_EQ(window->CurrentView(), TFormTarvik::View::Home);
+    auto* left = window->findChild<QTabWidget*>("pcZips");
+    EXPECT_EQ(left->tabText(0), "Zips");
+    EXPECT_EQ(left->tabText(1), "Pages");
+    EXPECT_EQ(left->tabText(2), "Personal Intranet");
+
+    // A hosted view replaces the placeholder.
+    auto* tasks = new QLabel("task list");
+    window->SetView(TFormTarvik::View::Tasks, tasks);
+    EXPECT_EQ(window->ViewWidget(TFormTarvik::View::Tasks), tasks);
+    EXPECT_EQ(tasks->parentWidget(), views->widget(int(TFormTarvik::View::Tasks)));
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
+    MainMenus& m = window->Menus();
+    const struct {
+        const char* menu;
+        QStringList items;
+    } cases[] = {
+        {"mnuFile", {"&New", "&Open...", "&Close", "-", "Send... (hidden)", "-", "E&xit"}},
+        {"miNew", {"&File Zip...", "&Download Task...", "&Special"}},
+        {"mnuEdit",
+         {"&Undo        Ctrl+Z", "-", "Cu&t            Ctrl+X", "&Copy         Ctrl+C", "&Paste        Ctrl+V",
+          "Paste URL..."}},
+        {"mnuView", {"&Zip Pane", "&Downloads Folder", "-", "Profiles Editor...", "-", "&Options"}},
+        {"miZipPane", {"Split &Horizontally", "Split &Vertically"}},
+        {"miOptions", {"&Preferences...", "&Select Skin..."}},
+        {"mnuZip",
+         {"&New", "&Open...", "&Close", "-", "&Add...", "&Delete", "&Unzip...", "-", "Rena&me\tCtrl+R", "-", "Send...",
+          "&Browse"}},
+        {"miZipBrowse", {"&Internet Explorer...", "Netscape Navigator...", "-", "Notepad"}},
+        {"mnuTask",
+         {"&New...", "&Edit...", "&Delete", "-", "&Run", "&Stop", "-", "Schedu&le...", "&Unschedule", "-", "&Copy", "-",
+          "&Browse", "E&xplore"}},
+        {"miTaskCopy", {"Start Page URL", "Start Page URL (local)"}},
+        {"miTaskBrowse", {"&Offline", "On &Internet"}},
+        {"miTaskOffline", {"&Internet Explorer...", "&Netscape Navigator...", "-", "Integrated &Browser"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Captions(m.Menu(c.menu)), c.items) << c.menu;
+    EXPECT_EQ(Captions(m.Menu("mnuHelp")).mid(0, 5),
+              QStringList({"&Contents...", "Online Help...", "Release &Notes (hidden)", "-", "&About..."}));
+    EXPECT_EQ(Captions(m.popGO), QStringList({"GO", "New Download Task...", "Map"}));
+    EXPECT_EQ(Captions(m.popMain), QStringList({"Add To Current Zip", "Paste URL and Tarvik...\tCtrl+B", "-",
+                                                "&Options...", "-", "&Restore", "-", "&Exit"}));
+    EXPECT_EQ(Captions(m.popRightDrop), QStringList({"&Auto Tarvik Using Profile (hidden)", "&Tarvik using Wizard...",
+                                                     "-", "&Cancel"}));
+    EXPECT_EQ(Captions(m.popNew).mid(0, 3),
+              QStringList({"New &File Zip...", "New &Download Task...", "New Personal Intranet Website"}));
+
+    const struct {
+        const char* item;
+        QKeySequence keys;
+    } keys[] = {{"miNewFileZip", Qt::Key_F6},
+                {"miNewTarvik", Qt::Key_F7},
+                {"miExit", QKeySequence(Qt::ALT | Qt::Key_F4)},
+                {"miPasteURL", QKeySequence(Qt::CTRL | Qt::Key_B)},
+                {"miSelectSkin", QKeySequence(Qt::CTRL | Qt::Key_K)},
+                {"miZipOpen", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                {"miZipDelete", Qt::Key_Delete},
+                {"miTaskNew", QKeySequence(Qt::CTRL | Qt::Key_N)},
+                {"miTaskRun", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                {"miTaskStop", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                {"miContents", Qt::Key_F1}};
+    for (const auto& k : keys)
+        EXPECT_EQ(m.Item(k.item)->shortcut(), k.keys) << k.item;
+    EXPECT_TRUE(m.Item("miSplitVertically")->isChecked());
+    // The task items wait for the task list; the archive items for a selected archive.
+    for (QAction* a : m.TaskItems())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction* a : m.ArchiveItems())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(m.Item("miTaskNew")->isEnabled());
+}
+
+TEST_F(MainWindowTest, QuickTasksValidateTheAddressWithANamedProfile) {
+    Show();
+    int edited = 0;
+    window->Hooks().editNewTask = [&](TTKTask& task) {
+        ++edited;
+        EXPECT_EQ(task.Profile.ProfileName, "Custom");
+        return false; // Cancel discards the task
+    };
+    const struct {
+        const char* address;
+        const char* profile;
+        const char* error; // the message shown, or empty
+        int edits;         // the editor was opened
+        int tasks;         // task files afterwards
+    } cases[] = {
+        {"", "Whole Site", "Invalid URL.", 0, 0},
+        {"FTP://127.0.0.1/file", "Whole Site", "Invalid URL.", 0, 0},
+        {"HTTPS://127.0.0.1/", "Whole Site", "Invalid URL.", 0, 0},
+        {"FTP://127.0.0.1/file", "Custom", "", 1, 0},
+        {"127.0.0.1", "Whole Site", "", 0, 1},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        edited = 0;
+        for (const QString& f : TaskFiles())
+            QFile::remove(app().TasksFolder + "General/" + f);
+        SetAddress(c.address);
+        SetProfile(c.profile);
+        QTest::mouseClick(window->findChild<QToolButton*>("btnGO"), Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), c.error[0] ? QStringList{c.error} : QStringList()) << c.address;
+        EXPECT_EQ(edited, c.edits) << c.address;
+        EXPECT_EQ(TaskFiles().size(), c.tasks) << c.address;
+    }
+    // The bare host name became an http address, and the Tasks view is shown.
+    ASSERT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName()) != nullptr, true);
+    EXPECT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName())->URL, "http://127.0.0.1/");
+    EXPECT_EQ(window->CurrentView(), TFormTarvik::View::Tasks);
+}
+
+TEST_F(MainWindowTest, TwoQuickTasksForOneAddressGetTwoNames) {
+    Show();
+    window->Tasks().StopScheduler();
+    SetProfile("Whole Site");
+    SetAddress("http://127.0.0.1:1/site/");
+    window->Go();
+    window->Go();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+    const QStringList files = TaskFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_NE(files[0], files[1]);
+    // The address heads the recent list once.
+    EXPECT_EQ(window->RecentURLs().Items(), QStringList({"http://127.0.0.1:1/site/"}));
+}
+
+TEST_F(MainWindowTest, EnterInAnEmptyAddressBoxDoesNothing) {
+    Show();
+    SetProfile("Whole Site");
+    SetAddress("   ");
+    QTest::keyClick(window->AddressBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(TaskFiles().isEmpty());
+}
+
+TEST_F(MainWindowTest, ProfileListAndModeButtons) {
+    Show();
+    const QStringList choices = window->ProfileChoices();
+    ASSERT_FALSE(choices.isEmpty());
+    EXPECT_EQ(choices.first(), "Custom");
+    EXPECT_TRUE(choices.contains("Whole Site"));
+    auto* archive = window->findChild<QToolButton*>("btnTarvikMode");
+    auto* intranet = window->findChild<QToolButton*>("btnIntranetMode");
+    QTest::mouseClick(archive, Qt::LeftButton);
+    EXPECT_TRUE(archive->isChecked());
+    EXPECT_FALSE(intranet->isChecked());
+    EXPECT_EQ(ReadRegValue(store(), kRegSettingsKey, "Save Mode", -1), 0);
+    QTest::mouseClick(intranet, Qt::LeftButton);
+    EXPECT_FALSE(archive->isChecked());
+    EXPECT_TRUE(intranet->isChecked());
+    EXPECT_EQ(ReadRegValue(store(), kRegSettingsKey, "Save Mode", -1), 1);
+}
+
+TEST_F(MainWindowTest, DroppedAddressAsksTheAutoDialogForAProfile) {
+    Show();
+    window->Tasks().StopScheduler();
+    QStringList offered;
+    window->Hooks().autoDialog = [&](const QString& address, const QStringList& profiles) -> std::optional<QString> {
+        EXPECT_EQ(address, "http://127.0.0.1:1/dropped/");
+        offered = profiles;
+        return profiles.first();
+    };
+    window->DropItems({"http://127.0.0.1:1/dropped/"}, false);
+    EXPECT_EQ(window->DroppedAddress(), "http://127.0.0.1:1/dropped/");
+    EXPECT_FALSE(offered.contains("Custom"));
+    EXPECT_EQ(TaskFiles().size(), 1);
+    // Files: one archive, one task file, several items.
+    QStringList opened, added, zipped;
+    window->Hooks().openZip = [&](const QString& p) { opened << p; };
+    window->Hooks().addTaskFromFile = [&](const QString& p) { added << p; };
+    window->Hooks().fileZipWizard = [&](const QStringList& p) { zipped << p; };
+    window->DropItems({"/x/A.ZIP"}, false);
+    window->DropItems({"/x/a.tkt"}, false);
+    window->DropItems({"/x/1.txt", "/x/2.txt"}, false);
+    EXPECT_EQ(opened, QStringList({"/x/A.ZIP"}));
+    EXPECT_EQ(added, QStringList({"/x/a.tkt"}));
+    EXPECT_EQ(zipped, QStringList({"/x/1.txt", "/x/2.txt"}));
+}
+
+TEST(AutoDialog, OneButtonPerProfileThenWizardAndCancel) {
+    TdlgAutoTarvik dialog("http://127.0.0.1/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/page.html",
+                          {"Whole Site", "Two Levels"});
+    EXPECT_EQ(dialog.windowTitle(), "Auto-Tarvik");
+    ASSERT_EQ(dialog.ProfileButtons().size(), 2);
+    EXPECT_TRUE(dialog.findChild<QLabel*>("lblURL")->text().endsWith("/page.html"));
+    EXPECT_TRUE(dialog.findChild<QLabel*>("lblURL")->text().startsWith("..."));
+    QTest::mouseClick(dialog.ProfileButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenProfile(), "Two Levels");
+    TdlgAutoTarvik wizard("http://127.0.0.1/", {"Whole Site"});
+    QTest::mouseClick(wizard.findChild<QPushButton*>("btnWizard"), Qt::LeftButton);
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_EQ(wizard.ChosenProfile(), "");
+    TdlgAutoTarvik cancel("http://127.0.0.1/", {"Whole Site"});
+    QTest::mouseClick(cancel.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    EXPECT_EQ(cancel.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, RecentListsKeepOrderMaximumAndStoredValues) {
+    TMRUFileList list(store(), "Recent URLs", 3);
+    for (const char* t : {"a", "b", "c", "d", "B"})
+        list.Add(t);
+    EXPECT_EQ(list.Items(), QStringList({"B", "d", "c"}));
+    list.Save();
+    const QString key = QString(kRegProductKey) + "\\Recent URLs";
+    EXPECT_EQ(store().valueNames(key), QStringList({"F0", "F1", "F2"}));
+    EXPECT_EQ(store().value(key, "F0")->text, "B");
+    list.SetMaximum(2);
+    EXPECT_EQ(list.Items(), QStringList({"B", "d"}));
+    TMRUFileList again(store(), "Recent URLs", 10);
+    again.Load();
+    EXPECT_EQ(again.Items(), QStringList({"B", "d", "c"}));
+}
+
+TEST_F(MainWindowTest, ReopenMenuAndAVanishedArchive) {
+    Show();
+    const QString kept = root.path() + "/kept.zip";
+    QFile(kept).open(QIODevice::WriteOnly);
+    const QString gone = root.path() + "/gone.zip";
+    window->AddRecentArchive(gone);
+    window->AddRecentArchive(kept);
+    QMenu* file = window->Menus().Menu("mnuFile");
+    auto* reopen = window->findChild<QMenu*>("miReopen");
+    ASSERT_NE(reopen, nullptr);
+    const QStringList captions = Captions(file);
+    EXPECT_EQ(captions.indexOf("&Reopen") + 1, captions.indexOf("&Close"));
+    EXPECT_EQ(captions[captions.indexOf("&Reopen") - 1], "-");
+    EXPECT_EQ(Captions(reopen), QStringList({"&1 " + kept, "&2 " + gone}));
+    QStringList opened;
+    window->Hooks().openZip = [&](const QString& p) { opened << p; };
+    window->OpenRecentArchive(gone);
+    EXPECT_EQ(messages.texts(), QStringList({"The file " + gone + " no longer exists."}));
+    EXPECT_EQ(window->RecentFiles().Items(), QStringList({kept}));
+    window->OpenRecentArchive(kept);
+    EXPECT_EQ(opened, QStringList({kept}));
+}
+
+TEST(DownloadsMenu, ShowsAtMost25ArchivesThenMore) {
+    QTemporaryDir folder;
+    for (int i = 0; i < 30; ++i)
+        QFile(folder.filePath(QString("site%1.zip").arg(i, 2, 10, QChar('0')))).open(QIODevice::WriteOnly);
+    QFile(folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QMenu menu;
+    QStringList opened;
+    bool more = false;
+    DownloadsFolderMenu::Fill(&menu, folder.path(), [&](const QString& p) { opened << p; }, [&] { more = true; });
+    const QStringList captions = Captions(&menu);
+    ASSERT_EQ(captions.size(), 27);
+    EXPECT_EQ(captions.first(), "site00.zip");
+    EXPECT_EQ(captions[24], "site24.zip");
+    EXPECT_EQ(captions[25], "-");
+    EXPECT_EQ(captions[26], "More...");
+    menu.actions()[3]->trigger();
+    menu.actions()[26]->trigger();
+    EXPECT_EQ(opened, QStringList({folder.filePath("site03.zip")}));
+    EXPECT_TRUE(more);
+}
+
+TEST(DownloadsMenu, DatedArchiveNameHasNoSlash) {
+    for (const char* date : {"12/13/26", "13.12.2026", "2026-12-13", "13/12/2026"}) {
+        const QString path = DownloadsFolderMenu::DatedArchivePath("/dl", date);
+        EXPECT_TRUE(path.startsWith("/dl/My Tarviks for ")) << path.toStdString();
+        EXPECT_FALSE(path.mid(4).contains('/')) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(".zip"));
+    }
+    EXPECT_EQ(DownloadsFolderMenu::SpecialCaption("12/13/26"), "New - My Tarvik's for 12/13/26");
+}
+
+TEST_F(MainWindowTest, PlacementIsRestoredAndKeptUnlessMaximised) {
+    WriteRegValue(store(), kRegFormTarvikKey, "Left", "30");
+    WriteRegValue(store(), kRegFormTarvikKey, "Top", "40");
+    WriteRegValue(store(), kRegFormTarvikKey, "Width", "700");
+    WriteRegValue(store(), kRegFormTarvikKey, "Height", "500");
+    Show();
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    window->resize(720, 510);
+    window->close();
+    EXPECT_EQ(ReadRegValue(store(), kRegFormTarvikKey, "Width", ""), "720");
+    EXPECT_EQ(ReadRegValue(store(), kRegFormTarvikKey, "Height", ""), "510");
+
+    window->showMaximized();
+    window->close();
+    EXPECT_EQ(ReadRegValue(store(), kRegFormTarvikKey, "Width", ""), "720");
+}
+
+TEST_F(MainWindowTest, APlacementThatIsNoNumberIsReportedAndTheRestSkipped) {
+    WriteRegValue(store(), kRegFormTarvikKey, "Width", "wide");
+    Show();
+    EXPECT_EQ(messages.texts(), QStringList({"'wide' is not a valid integer value"}));
+    // The later steps did not run: the profile box stays empty.
+    EXPECT_EQ(window->ProfileBox()->count(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingRemovesTheTemporaryFolder) {
+    Show();
+    const QString temp = app().GetTempFolder();
+    ASSERT_TRUE(temp.toLower().contains("tarvik"));
+    QFile(temp + "left.htm").open(QIODevice::WriteOnly);
+    window->close();
+    EXPECT_FALSE(QFileInfo::exists(temp + "left.htm"));
+}
+
+TEST(SingleCopy, ASecondStartHandsItsTaskFileToTheRunningCopy) {
+    QTemporaryDir home;
+    TApplicata first(home.path());
+    ASSERT_TRUE(first.Start({}));
+    QStringList params;
+    QObject::connect(&first, &TApplicata::Param, [&](const QString& p) { params << p; });
+
+    TApplicata second(home.path());
+    EXPECT_FALSE(second.Start({"/tasks/one.tkt", "/zips/two.zip"}));
+    EXPECT_TRUE(WaitFor([&] { return params.size() == 2; }, 5000));
+    EXPECT_EQ(params, QStringList({"/tasks/one.tkt", "/zips/two.zip"}));
+
+    // Another home is another program.
+    QTemporaryDir otherHome;
+    TApplicata other(otherHome.path());
+    EXPECT_TRUE(other.Start({}));
+}
+
+TEST(SingleCopy, MessageFormat) {
+    EXPECT_EQ(TApplicata::Message({"a.tkt", "b.zip"}), "PARAM\na.tkt\nb.zip");
+    EXPECT_EQ(TApplicata::Message({"a"}, true), "PARAMS\na");
+    bool oneTurn = true;
+    QStringList lines;
+    ASSERT_TRUE(TApplicata::ParseMessage("PARAM\nx.tkt", &oneTurn, &lines));
+    EXPECT_FALSE(oneTurn);
+    EXPECT_EQ(lines, QStringList({"x.tkt"}));
+    EXPECT_FALSE(TApplicata::ParseMessage("HELLO\nx", &oneTurn, &lines));
+}
+
+TEST_F(MainWindowTest, AHandedOverTaskFileGoesToTheTaskList) {
+    QStringList added;
+    window->Hooks().addTaskFromFile = [&](const QString& p) { added << p; };
+    window->Param("/t/Site.TKT");
+    window->Param("http://127.0.0.1/");
+    EXPECT_EQ(added, QStringList({"/t/Site.TKT"}));
 }

@@ -1,0 +1,173 @@
+#include "ui/support/RealWindowDriver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+QString Binary(const char* name) {
+    return QStringLiteral(TARVIK_BINARY_DIR) + "/" + QLatin1String(name);
+}
+
+} // namespace
+
+RealWindowDriver::RealWindowDriver() {
+    for (const char* d : {"home", "tmp", "runtime", "config", "data"})
+        QDir(root_.path()).mkpath(d);
+    QFile::setPermissions(root_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+}
+
+RealWindowDriver::~RealWindowDriver() {
+    if (Running()) {
+        program_.kill();
+        program_.waitForFinished(5000);
+    }
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000))
+            xvfb_.kill();
+        xvfb_.waitForFinished(2000);
+    }
+}
+
+bool RealWindowDriver::Available(QString* why) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            *why = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool);
+            return false;
+        }
+    }
+    if (!QFileInfo(Binary("tarvik")).isExecutable()) {
+        *why = QStringLiteral("the tarvik program is not built");
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment RealWindowDriver::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display_);
+    env.insert("HOME", Home());
+    env.insert("TARVIK_HOME", Home());
+    env.insert("TMPDIR", root_.path() + "/tmp");
+    env.insert("XDG_RUNTIME_DIR", root_.path() + "/runtime");
+    env.insert("XDG_CONFIG_HOME", root_.path() + "/config");
+    env.insert("XDG_DATA_HOME", root_.path() + "/data");
+    env.insert("TZ", "UTC");
+    return env;
+}
+
+bool RealWindowDriver::Start(const QStringList& arguments) {
+    if (display_.isEmpty()) {
+        // The server picks a free display and tells its number on the standard output.
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        QByteArray number;
+        while (!number.contains('\n') && !deadline.hasExpired()) {
+            xvfb_.waitForReadyRead(200);
+            number += xvfb_.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return false;
+        display_ = ":" + QString::fromLatin1(number.trimmed());
+    }
+    program_.setProcessEnvironment(Environment());
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    program_.start(Binary("tarvik"), arguments);
+    return program_.waitForStarted(5000);
+}
+
+int RealWindowDriver::Quit(int ms) {
+    const QStringList main = Windows(QStringLiteral("Tarvik 2.50"));
+    if (!main.isEmpty())
+        Key(main.first(), "alt+F4");
+    if (!program_.waitForFinished(ms)) {
+        program_.kill();
+        program_.waitForFinished(5000);
+        return -1;
+    }
+    return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+}
+
+QString RealWindowDriver::Xdotool(const QStringList& arguments, int* exitCode) const {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start("xdotool", arguments);
+    p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QStringList RealWindowDriver::Windows(const QString& title) const {
+    const QString pattern = "^" + QRegularExpression::escape(title) + "$";
+    return Xdotool({"search", "--onlyvisible", "--name", pattern}).split('\n', Qt::SkipEmptyParts);
+}
+
+QString RealWindowDriver::WaitForWindow(const QString& title, int ms) const {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        const QStringList ids = Windows(title);
+        if (!ids.isEmpty())
+            return ids.first();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+bool RealWindowDriver::Key(const QString& windowId, const QString& keys) const {
+    int code = 0;
+    Xdotool({"windowfocus", "--sync", windowId}, &code);
+    if (code != 0)
+        return false;
+    Xdotool({"key", "--clearmodifiers", keys}, &code);
+    return code == 0;
+}
+
+bool RealWindowDriver::Type(const QString& windowId, const QString& text) const {
+    int code = 0;
+    Xdotool({"windowfocus", "--sync", windowId}, &code);
+    if (code != 0)
+        return false;
+    Xdotool({"type", "--delay", "20", text}, &code);
+    return code == 0;
+}
+
+bool RealWindowDriver::Click(const QString& windowId, int x, int y) const {
+    int code = 0;
+    Xdotool({"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"}, &code);
+    return code == 0;
+}
+
+bool RealWindowDriver::Screenshot(const QString& path) const {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start("import", {"-display", display_, "-window", "root", path});
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+QString RealWindowDriver::Cli(const QStringList& arguments, int* exitCode) const {
+    QProcess p;
+    QProcessEnvironment env = Environment();
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Binary("tarvik-cli"), arguments);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+QString RealWindowDriver::ProgramOutput() {
+    output_ += QString::fromLocal8Bit(program_.readAll());
+    return output_;
+}
