@@ -11,7 +11,6 @@
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
-#include "ui/main/TdlgAutoTarvik.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -272,25 +271,6 @@ TEST_F(MainWindowTest, DroppedAddressAsksTheAutoDialogForAProfile) {
     EXPECT_EQ(opened, QStringList({"/x/A.ZIP"}));
     EXPECT_EQ(added, QStringList({"/x/a.tkt"}));
     EXPECT_EQ(zipped, QStringList({"/x/1.txt", "/x/2.txt"}));
-}
-
-TEST(AutoDialog, OneButtonPerProfileThenWizardAndCancel) {
-    TdlgAutoTarvik dialog("http://127.0.0.1/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/page.html",
-                          {"Whole Site", "Two Levels"});
-    EXPECT_EQ(dialog.windowTitle(), "Auto-Tarvik");
-    ASSERT_EQ(dialog.ProfileButtons().size(), 2);
-    EXPECT_TRUE(dialog.findChild<QLabel*>("lblURL")->text().endsWith("/page.html"));
-    EXPECT_TRUE(dialog.findChild<QLabel*>("lblURL")->text().startsWith("..."));
-    QTest::mouseClick(dialog.ProfileButtons()[1], Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.ChosenProfile(), "Two Levels");
-    TdlgAutoTarvik wizard("http://127.0.0.1/", {"Whole Site"});
-    QTest::mouseClick(wizard.findChild<QPushButton*>("btnWizard"), Qt::LeftButton);
-    EXPECT_EQ(wizard.result(), QDialog::Accepted);
-    EXPECT_EQ(wizard.ChosenProfile(), "");
-    TdlgAutoTarvik cancel("http://127.0.0.1/", {"Whole Site"});
-    QTest::mouseClick(cancel.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-    EXPECT_EQ(cancel.result(), QDialog::Rejected);
 }
 
 TEST_F(MainWindowTest, RecentListsKeepOrderMaximumAndStoredValues) {

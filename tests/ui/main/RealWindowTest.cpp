@@ -76,8 +76,8 @@ TEST(RealWindow, AddressOnTheCommandLineIsCopiedIntoTheIntranet) {
     ASSERT_TRUE(user.Start({QString::fromLatin1(nginx.url("/index.html"))}));
     const QString dialog = user.WaitForWindow("Auto-Tarvik");
     ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
-    // The first profile's button has the focus: Enter picks it.
-    ASSERT_TRUE(user.Key(dialog, "Return"));
+    // The first profile's button has the focus: the space bar presses it.
+    ASSERT_TRUE(user.Key(dialog, "space"));
 
     constexpr int kTaskComplete = 7;
     ASSERT_TRUE(WaitUntil([&] { return TaskStatus(user.Home()) == kTaskComplete; }, 60000))
