@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a deterministic test site: pages in nested folders with links to each other, shared and
-per-page images, style sheets, frames, query links, redirects (served by nginx, see nginx.conf.in)
-and links to pages that do not exist.
+per-page images, style sheets, frames, query links, redirects (served by nginx, see nginx.conf.in),
+links to pages that do not exist, and links written with detours ("sub/../x.html",
+"./../s1/x.html", "../s3/../s1/x.html"), which a browser takes for the plain address.
 
 usage: make_site.py FOLDER PAGES
 """
@@ -44,6 +45,15 @@ def main():
             own = os.path.join(os.path.dirname(src), "i%d.png" % i)
             write(own, bytes([i % 256]) * (500 + i % 4000))
             out.append('<img src="i%d.png">' % i)
+        if i % 5 == 0:
+            # Detours to pages, an image and a query page that other links name plainly.
+            here = "s%d" % ((i // folders) % 10)
+            j, k = (i + 2) % pages, (i * 3 + 1) % pages
+            out.append('<a href="sub/../%s">detour %d</a>' % (rel(src, page_path(j)), j))
+            out.append('<a href="./../%s/%s">detour %d</a>' % (here, rel(src, page_path(k)), k))
+            out.append('<a href="../s%d/../%s/./%s">detour %d</a>' % (i % 10, here, rel(src, page_path(i + 1 if i + 1 < pages else 0)), i + 1))
+            out.append('<img src="../s%d/../%s/%s">' % ((i + 3) % 10, here, rel(src, "img/shared%d.gif" % (i % 20))))
+            out.append('<a href="x/../%s?page=%d">query detour</a>' % (rel(src, "list.html"), i - i % 50))
         if i % 50 == 0:
             out.append('<a href="%s">missing</a>' % rel(src, "gone/nothing%d.html" % i))
             out.append('<a href="%s?page=%d">query</a>' % (rel(src, "list.html"), i))
