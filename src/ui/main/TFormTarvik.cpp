@@ -14,6 +14,8 @@
 #include "schedule/TaskList.h"
 #include "ui/main/DownloadsFolderMenu.h"
 #include "ui/main/MainMenus.h"
+#include "ui/main/TFormStatus.h"
+#include "ui/tasks/TFormScheduler.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/TMRUFileList.h"
 #include "ui/main/TdlgAutoTarvik.h"
@@ -84,9 +86,8 @@ TFormTarvik::TFormTarvik(EngineContext& engine, QWidget* parent)
     BuildToolBar();
     BuildPanes();
     ConnectMenus();
+    HostWindows();
     setAcceptDrops(true);
-
-    tasks_->FormShow();
     tasks_->StartScheduler(1000);
 }
 
@@ -253,13 +254,78 @@ void TFormTarvik::BuildPanes() {
     statusPlaceholder->setMargin(3);
     statusLayout->addWidget(statusPlaceholder);
     column->addWidget(pnlStatus_);
-    connect(&engine_->Runner(), &TaskRunner::status, statusPlaceholder, [statusPlaceholder](const QString& text) {
-        statusPlaceholder->setText(text);
-    });
     setCentralWidget(central);
 }
 
 // ---- hosting ------------------------------------------------------------------------------
+
+void TFormTarvik::HostWindows() {
+    status_ = new TFormStatus(*engine_);
+    SetStatusWindow(status_);
+    connect(tasks_.get(), &TaskList::refreshResources, status_, &TFormStatus::RefreshResources);
+
+    scheduler_ = new TFormScheduler(app_, *tasks_);
+    SetView(View::Tasks, scheduler_);
+    connect(status_, &TFormStatus::runRequested, scheduler_, [this](TTKTask* task) { scheduler_->RunTask(task); });
+    connect(scheduler_, &TFormScheduler::newTaskRequested, this, &TFormTarvik::NewDownloadTask);
+    connect(scheduler_, &TFormScheduler::exploreRequested, this, [this] { ShowView(View::Explore); });
+    connect(scheduler_, &TFormScheduler::browseOfflineRequested, this, [this](TTKTask*, const QString& path) {
+        if (hooks_.browse)
+            hooks_.browse(path);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
+    connect(scheduler_, &TFormScheduler::browseOnlineRequested, this, [this](const QByteArray& url) {
+        if (hooks_.browse)
+            hooks_.browse(QString::fromLatin1(url));
+        else
+            OpenInBrowser(url);
+    });
+    // The active tasks are loaded now, so that the scheduler starts due tasks before the task
+    // list is first looked at.
+    scheduler_->FormShow();
+    ForwardTaskMenu();
+}
+
+void TFormTarvik::ForwardTaskMenu() {
+    // The Task menu keeps its own shape (separators, shortcuts); each item runs the task list's
+    // command of the same role and follows its enabling.
+    const struct {
+        const char* item;
+        const char* command;
+    } pairs[] = {{"miTaskEdit", "pmiEdit"},
+                 {"miTaskDelete", "pmiDelete"},
+                 {"miTaskRun", "pmiRun"},
+                 {"miTaskStop", "pmiStop"},
+                 {"miTaskSchedule", "pmiSchedule"},
+                 {"miTaskUnschedule", "pmiUnschedule"},
+                 {"miTaskCopy", "pmiCopy"},
+                 {"miTaskCopyURL", "pmiCopyStartPageURL"},
+                 {"miTaskCopyLocalURL", "pmiCopyLocalStartPageURL"},
+                 {"miTaskBrowse", "pmiBrowse"},
+                 {"miTaskOffline", "pmiOffline"},
+                 {"miTaskOnline", "pmiBrowseInternet"},
+                 {"miOfflineIE", "pmiOfflineInternetExplorer"},
+                 {"miOfflineNetscape", "pmiOfflineNetscapeNavigator"},
+                 {"miOfflineIntegrated", "pmiOfflineBrowser"},
+                 {"miOnlineIE", "pmiOnlineInternetExplorer"},
+                 {"miOnlineNetscape", "pmiOnlineNetscapeNavigator"},
+                 {"miOnlineIntegrated", "pmiOnlineBrowser"},
+                 {"miTaskExplore", "pmiExplore"}};
+    for (const auto& p : pairs) {
+        QAction* item = menus_->Item(p.item);
+        QAction* command = scheduler_->findChild<QAction*>(p.command);
+        if (!command)
+            if (auto* menu = scheduler_->findChild<QMenu*>(p.command))
+                command = menu->menuAction();
+        if (!command)
+            continue;
+        item->setEnabled(command->isEnabled());
+        connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
+        if (!item->menu())
+            connect(item, &QAction::triggered, command, [command] { command->trigger(); });
+    }
+}
 
 void TFormTarvik::SetView(View view, QWidget* widget) {
     QWidget* page = pageControl_->widget(int(view));

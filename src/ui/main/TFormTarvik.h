@@ -19,6 +19,8 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class TApplicata;
+class TFormScheduler;
+class TFormStatus;
 class TarvikEngine;
 class TaskList;
 class TMRUFileList;
@@ -51,6 +53,8 @@ public:
     TarvikEngine& Engine() { return *engine_; }
     TaskList& Tasks() { return *tasks_; }
     TTKApp& App() const { return app_; }
+    TFormStatus* StatusWindow() const { return status_; }
+    TFormScheduler* Scheduler() const { return scheduler_; }
 
     // -- views --
     void ShowView(View view);
@@ -108,6 +112,8 @@ protected:
 private:
     void BuildToolBar();
     void BuildPanes();
+    void HostWindows();
+    void ForwardTaskMenu();
     void ConnectMenus();
     void FormShow();
     void FirstActivate();
@@ -155,6 +161,8 @@ private:
     QTabWidget* pageControl_ = nullptr;
     QWidget* pnlStatus_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    TFormStatus* status_ = nullptr;
+    TFormScheduler* scheduler_ = nullptr;
     QAction* reopenSeparator_ = nullptr;
     QMenu* reopenMenu_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
+#include "ui/tasks/TFormScheduler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -412,4 +413,26 @@ TEST_F(MainWindowTest, AHandedOverTaskFileGoesToTheTaskList) {
     window->Param("/t/Site.TKT");
     window->Param("http://127.0.0.1/");
     EXPECT_EQ(added, QStringList({"/t/Site.TKT"}));
+}
+
+TEST_F(MainWindowTest, TheHostedTaskListEnablesTheTaskMenu) {
+    Show();
+    window->Tasks().StopScheduler();
+    ASSERT_NE(window->Scheduler(), nullptr);
+    EXPECT_EQ(window->ViewWidget(TFormTarvik::View::Tasks), window->Scheduler());
+    EXPECT_NE(window->StatusWindow(), nullptr);
+    EXPECT_FALSE(window->Menus().Item("miTaskEdit")->isEnabled());
+    SetProfile("Whole Site");
+    SetAddress("http://127.0.0.1:1/");
+    window->Go();
+    ASSERT_EQ(window->Tasks().RowCount(), 1);
+    window->Scheduler()->SelectTask(window->Tasks().TaskAt(0));
+    window->Scheduler()->UpdateCommands();
+    ASSERT_NE(window->Scheduler()->SelectedTask(), nullptr);
+    // A scheduled task can be unscheduled, explored and browsed, not edited.
+    EXPECT_TRUE(window->Menus().Item("miTaskUnschedule")->isEnabled());
+    EXPECT_TRUE(window->Menus().Item("miTaskExplore")->isEnabled());
+    EXPECT_TRUE(window->Menus().Item("miTaskBrowse")->isEnabled());
+    EXPECT_FALSE(window->Menus().Item("miTaskEdit")->isEnabled());
+    EXPECT_FALSE(window->Menus().Item("miTaskRun")->isEnabled());
 }
