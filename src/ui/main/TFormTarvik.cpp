@@ -8,6 +8,7 @@
 #include "engine/run/TarvikEngine.h"
 #include "pages/UrlUtils.h"
 #include "platform/Endpoints.h"
+#include "platform/IniFile.h"
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 #include "profiles/TTKProfile.h"
@@ -242,7 +243,7 @@ void TFormTarvik::BuildPanes() {
     splitter_->addWidget(pageControl_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({180, 460});
+    splitter_->setSizes({270, 370});
     column->addWidget(splitter_, 1);
 
     pnlStatus_ = new QWidget(central);
@@ -887,18 +888,56 @@ void TFormTarvik::OpenInBrowser(const QByteArray& address) {
         web->open(QString::fromLatin1(address));
 }
 
+QString TFormTarvik::SkinFile(const QString& name) const {
+    // A skin without a picture borrows the Default skin's, so no button is left empty.
+    for (const QString& folder : {app_.GetSkinFolder(), app_.folders().home + "Skins/Default/",
+                                  app_.folders().data + "Skins/Default/"})
+        if (QFileInfo::exists(folder + name))
+            return folder + name;
+    return QString();
+}
+
 void TFormTarvik::ApplySkin() {
-    // The skin's images and colours come with the skin work; the buttons show their names.
+    // The skin's four colours: its own settings file, else the program's interface colours.
+    const IniFile skin(app_.GetSkinFolder() + "skin.ini");
+    auto colour = [&skin](const char* key, TColor fallback) {
+        const QColor c(QString::fromLatin1(skin.readString("Skin", key)));
+        return c.isValid() ? c : QColor::fromRgb(fallback);
+    };
+    auto paint = [](QWidget* w, QPalette::ColorRole role, const QColor& c) {
+        QPalette p = w->palette();
+        p.setColor(role, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    paint(centralWidget(), QPalette::Window, colour("Window Color", app_.WindowColor));
+    paint(lblView_, QPalette::Window, colour("View Label Color", app_.CaptionColor));
+    QPalette label = lblView_->palette();
+    label.setColor(QPalette::WindowText, Qt::white);
+    lblView_->setPalette(label);
+    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                 .arg(colour("Splitter Color", app_.SplitterColor).name()));
+    paint(pcZips_, QPalette::Window, colour("Panel Color", app_.PanelColor));
+
     const struct {
         QToolButton* button;
+        const char* file;
         const char* text;
-    } buttons[] = {{btnNewZip_, "New"},         {btnOpen_, "Open"},           {btnDownloads_, "Downloads"},
-                   {btnTarvikMode_, "Zip"},     {btnIntranetMode_, "Intranet"}, {btnAddToSelectedZip_, "Add"},
-                   {btnHelp_, "Help"},          {btnGO_, "Go"}};
+    } buttons[] = {{btnNewZip_, "new.bmp", "New"},           {btnOpen_, "open.bmp", "Open"},
+                   {btnDownloads_, "dwnloads.bmp", "Downloads"}, {btnTarvikMode_, "tkmode.bmp", "Zip"},
+                   {btnIntranetMode_, "pimode.bmp", "Intranet"}, {btnAddToSelectedZip_, "addtocur.bmp", "Add"},
+                   {btnHelp_, "help.bmp", "Help"},           {btnGO_, "go.bmp", "Go"}};
     for (const auto& b : buttons) {
+        const QString file = SkinFile(QString::fromLatin1(b.file));
         b.button->setText(QString::fromLatin1(b.text));
-        b.button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b.button->setIcon(file.isEmpty() ? QIcon() : QIcon(file));
+        b.button->setIconSize(QSize(24, 24));
+        b.button->setToolButtonStyle(file.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     }
+    const QString animation = SkinFile(QStringLiteral("tkanim.gif"));
+    animation_->setPixmap(animation.isEmpty() ? QPixmap() : QPixmap(animation));
+    if (status_)
+        status_->ApplyColours();
 }
 
 void TFormTarvik::ShowHelpContents() {

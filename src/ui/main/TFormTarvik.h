@@ -125,6 +125,8 @@ private:
     void ToggleZipPaneOrientation(bool vertical);
     void RemoveTemporaryFiles();
     QString ViewHint(View view) const;
+    // The path of a skin picture: the current skin's, else the Default skin's; empty when none.
+    QString SkinFile(const QString& name) const;
     void OpenInBrowser(const QByteArray& address);
 
     EngineContext& context_;
