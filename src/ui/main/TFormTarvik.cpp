@@ -19,7 +19,9 @@
 #include "ui/tasks/TFormScheduler.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/TMRUFileList.h"
+#include "ui/main/TdlgAbout.h"
 #include "ui/main/TdlgAutoTarvik.h"
+#include "ui/main/TdlgSelectSkin.h"
 #include "ui/main/WindowPlacement.h"
 
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -282,6 +285,14 @@ void TFormTarvik::HostWindows() {
         else
             OpenInBrowser(url);
     });
+    // The home page on the maker's server is not reached from here: the page shipped with the
+    // program greets the user until the browser view hosts the online one.
+    auto* home = new QTextBrowser;
+    home->setObjectName("HomePage");
+    home->setOpenExternalLinks(true);
+    home->setSource(QUrl::fromLocalFile(LocalHomePage()));
+    SetView(View::Home, home);
+
     // The active tasks are loaded now, so that the scheduler starts due tasks before the task
     // list is first looked at.
     scheduler_->FormShow();
@@ -419,6 +430,7 @@ void TFormTarvik::ConnectMenus() {
     on("pmiAddToCurrentZip", [this] { btnAddToSelectedZip_->setChecked(true); });
     on("miContents", [this] { ShowHelpContents(); });
     on("miAbout", [this] { ShowAbout(); });
+    on("miSelectSkin", [this] { SelectSkin(); });
     on("miOnlineHelp", [this] { OpenInBrowser(EndpointURL(Endpoint::OnlineHelp)); });
     on("miNews", [this] { OpenInBrowser(EndpointURL(Endpoint::News)); });
     on("miTour", [this] { OpenInBrowser(EndpointURL(Endpoint::Tour)); });
@@ -942,12 +954,32 @@ void TFormTarvik::ApplySkin() {
 
 void TFormTarvik::ShowHelpContents() {
     const QString index = app_.folders().data + "Help/index.html";
-    if (hooks_.browse && QFileInfo::exists(index))
+    if (hooks_.browse)
         hooks_.browse(index);
-    else if (QFileInfo::exists(index))
+    else
         QDesktopServices::openUrl(QUrl::fromLocalFile(index));
 }
 
 void TFormTarvik::ShowAbout() {
-    app_.messages().information(QStringLiteral("Tarvik 2.50\nAn offline browser."));
+    TdlgAbout about(this);
+    exec_(about);
+}
+
+void TFormTarvik::SelectSkin() {
+    const QString remembered = app_.Skin;
+    TdlgSelectSkin dialog(
+        app_.folders().home + "Skins", app_.Skin,
+        [this](const QString& name) {
+            app_.SetSkin(name);
+            ApplySkin();
+        },
+        [this] { OpenInBrowser(EndpointURL(Endpoint::Skins)); }, this);
+    if (exec_(dialog) != QDialog::Accepted) {
+        app_.SetSkin(remembered);
+        ApplySkin();
+    }
+}
+
+QString TFormTarvik::LocalHomePage() const {
+    return app_.folders().data + "Home/index.html";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/main/MainWindowHooks.h"
+#include "ui/settings/DialogRunner.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -95,6 +96,12 @@ public:
     void ApplySkin();
     void ShowHelpContents();
     void ShowAbout();
+    // The skin dialog: a click applies a skin at once, Cancel restores the one before.
+    void SelectSkin();
+    // How dialogs are shown (tests answer them without a nested event loop).
+    void SetDialogRunner(DialogRunner exec) { exec_ = std::move(exec); }
+    // The Home view's page shipped with the program, shown until a browser hosts the home page.
+    QString LocalHomePage() const;
 
     TMRUFileList& RecentURLs() { return *mruURLs_; }
     TMRUFileList& RecentFiles() { return *mruFiles_; }
@@ -137,6 +144,7 @@ private:
     std::unique_ptr<TMRUFileList> mruURLs_;
     std::unique_ptr<TMRUFileList> mruFiles_;
     MainWindowHooks hooks_;
+    DialogRunner exec_ = ModalDialogRunner();
     TApplicata* applicata_ = nullptr;
     QStringList arguments_;
     QString droppedAddress_;

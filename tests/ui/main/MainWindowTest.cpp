@@ -11,6 +11,7 @@
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
+#include "ui/main/TdlgSelectSkin.h"
 #include "ui/tasks/TFormScheduler.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -435,4 +437,108 @@ TEST_F(MainWindowTest, TheHostedTaskListEnablesTheTaskMenu) {
     EXPECT_TRUE(window->Menus().Item("miTaskBrowse")->isEnabled());
     EXPECT_FALSE(window->Menus().Item("miTaskEdit")->isEnabled());
     EXPECT_FALSE(window->Menus().Item("miTaskRun")->isEnabled());
+}
+
+TEST_F(MainWindowTest, SkinDialogAppliesAtOnceAndCancelRestores) {
+    QDir().mkpath(app().folders().home + "Skins/Night");
+    Show();
+    const QString before = app().Skin;
+    for (const bool ok : {false, true}) {
+        QStringList listed;
+        window->SetDialogRunner([&](QDialog& dialog) {
+            auto& skins = dynamic_cast<TdlgSelectSkin&>(dialog);
+            EXPECT_EQ(dialog.windowTitle(), "Select Skin");
+            listed = skins.Skins();
+            skins.ChooseSkin("Night");
+            EXPECT_EQ(app().Skin, "Night"); // applied while the dialog is open
+            return ok ? QDialog::Accepted : QDialog::Rejected;
+        });
+        window->SelectSkin();
+        EXPECT_EQ(listed, QStringList({"Default", "Night"}));
+        EXPECT_EQ(app().Skin, ok ? "Night" : before);
+        EXPECT_EQ(ReadRegValue(store(), kRegSettingsKey, "Skin", ""), ok ? "Night" : before);
+    }
+    // A skin without pictures shows the Default skin's.
+    EXPECT_FALSE(window->findChild<QToolButton*>("btnGO")->icon().isNull());
+}
+
+TEST_F(MainWindowTest, PasteURLCopiesAnHttpAddressFromTheClipboard) {
+    Show();
+    window->Tasks().StopScheduler();
+    int edited = 0;
+    window->Hooks().editNewTask = [&](TTKTask& task) {
+        ++edited;
+        EXPECT_EQ(task.URL, "http://127.0.0.1:1/pasted/");
+        return true;
+    };
+    const struct {
+        const char* clipboard;
+        int edits;
+    } cases[] = {{"", 0}, {"ftp://127.0.0.1/", 0}, {"  127.0.0.1:1/pasted/ ", 1}};
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText(c.clipboard);
+        window->Menus().Item("miPasteURL")->trigger();
+        EXPECT_EQ(edited, c.edits) << c.clipboard;
+    }
+    EXPECT_EQ(window->AddressBox()->currentText(), "http://127.0.0.1:1/pasted/");
+    EXPECT_EQ(TaskFiles().size(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingWhileATaskRunsAsksFirst) {
+    Show();
+    window->Tasks().StopScheduler();
+    SetProfile("Whole Site");
+    SetAddress("http://127.0.0.1:1/");
+    window->Go();
+    ASSERT_EQ(window->Tasks().RowCount(), 1);
+    window->Tasks().TaskAt(0)->Status = tsDownloading;
+    messages.clear();
+    messages.answerNext(MessageButton::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(messages.texts(), QStringList({TFormTarvik::kStillRunning}));
+    window->Tasks().TaskAt(0)->Status = tsScheduled;
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, EditMenuFollowsTheFocusedBox) {
+    Show();
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* edit = window->AddressBox()->lineEdit();
+    edit->setFocus();
+    // The editable box takes the focus for its edit line.
+    ASSERT_TRUE(WaitFor([&] {
+        return QApplication::focusWidget() == edit || QApplication::focusWidget() == window->AddressBox();
+    }, 2000));
+    QApplication::clipboard()->clear();
+    edit->clear();
+    QMenu* menu = window->Menus().Menu("mnuEdit");
+    emit menu->aboutToShow();
+    for (const char* n : {"miUndo", "miCut", "miCopy", "miPaste"})
+        EXPECT_FALSE(window->Menus().Item(n)->isEnabled()) << n;
+    QTest::keyClicks(edit, "127.0.0.1");
+    edit->selectAll();
+    QApplication::clipboard()->setText("x");
+    emit menu->aboutToShow();
+    for (const char* n : {"miUndo", "miCut", "miCopy", "miPaste"})
+        EXPECT_TRUE(window->Menus().Item(n)->isEnabled()) << n;
+}
+
+TEST_F(MainWindowTest, HomeViewHelpAndAbout) {
+    Show();
+    auto* home = window->findChild<QTextBrowser*>("HomePage");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->toPlainText().contains("Welcome to Tarvik")) << home->toPlainText().toStdString();
+    QString browsed;
+    window->Hooks().browse = [&](const QString& a) { browsed = a; };
+    window->Menus().Item("miContents")->trigger();
+    EXPECT_TRUE(browsed.endsWith("Help/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(browsed));
+    QString title;
+    window->SetDialogRunner([&](QDialog& d) {
+        title = d.windowTitle();
+        return int(QDialog::Accepted);
+    });
+    window->Menus().Item("miAbout")->trigger();
+    EXPECT_EQ(title, "About Tarvik");
 }
