@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
