@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "SettingsEngine.h"
 #include "engine/documents/RegistryKeys.h"
 #include "platform/RegistryValues.h"
 #include "platform/SystemProxy.h"
@@ -37,7 +37,7 @@ struct ScopedVariable {
 };
 
 struct OptionsDialogTest : ::testing::Test {
-    EngineFixture f;
+    SettingsEngine f;
     std::unique_ptr<TdlgOptions> dlg;
 
     void open() {

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "SettingsEngine.h"
 #include "profiles/TTKProfile.h"
 #include "ui/settings/TProfilePanel.h"
 #include "ui/settings/TdlgEditProfile.h"
@@ -17,7 +17,7 @@
 namespace {
 
 struct ProfileEditorTest : ::testing::Test {
-    EngineFixture f;
+    SettingsEngine f;
     TdlgEditProfile dlg{f.app()};
     QListWidget* list = nullptr;
 

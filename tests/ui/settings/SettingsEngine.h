@@ -9,12 +9,12 @@
 
 // The settings object over a fresh home folder, set up as on a first start (the shipped file
 // type groups and profiles), with a message sink that answers as prepared.
-struct EngineFixture {
+struct SettingsEngine {
     QTemporaryDir root;
     ScriptedMessageSink messages;
     std::unique_ptr<EngineContext> engine;
 
-    EngineFixture() {
+    SettingsEngine() {
         EngineContext::Options options;
         options.folders = AppFolders::under(root.path());
         options.messages = &messages;
