@@ -4,6 +4,9 @@
 #include "ui/shared/QtMessageSink.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
+#include "ui/main/TMRUFileList.h"
+#include "ui/settings/TdlgEditProfile.h"
+#include "ui/settings/TdlgOptions.h"
 #include "engine/documents/TempFiles.h"
 #include "engine/documents/TTKApp.h"
 
@@ -43,6 +46,19 @@ int main(int argc, char** argv) {
     messages.setParentWidget(&window);
     window.SetApplicata(&applicata);
     window.SetCommandLine(arguments);
+    // The settings windows: the options dialog empties the recent lists' stored copies, which the
+    // window then reloads; profiles made in the editor join the address bar's profile box.
+    window.Hooks().showOptions = [&] {
+        TdlgOptions dialog(engine.app(), &window);
+        QObject::connect(&dialog, &TdlgOptions::urlHistoryCleared, [&] { window.RecentURLs().Load(); });
+        QObject::connect(&dialog, &TdlgOptions::fileHistoryCleared, [&] { window.RecentFiles().Load(); });
+        return dialog.exec() == QDialog::Accepted;
+    };
+    window.Hooks().showProfileEditor = [&] {
+        TdlgEditProfile dialog(engine.app(), &window);
+        dialog.exec();
+        window.FillProfiles();
+    };
     window.show();
     const int rc = app.exec();
     // What this program made in the temporary folder goes; other programs' files stay.
