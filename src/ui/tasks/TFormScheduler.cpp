@@ -11,6 +11,7 @@
 #include "ui/tasks/TCategoryBox.h"
 #include "ui/tasks/TaskListModel.h"
 #include "ui/tasks/TaskRowDelegate.h"
+#include "ui/tasks/TdlgEditTask.h"
 #include "ui/tasks/TdlgRunTask.h"
 #include "ui/tasks/TdlgSchedule.h"
 
@@ -357,12 +358,66 @@ void TFormScheduler::Unschedule() {
     UpdateCommands();
 }
 
+bool TFormScheduler::OpenEditor(TTKTask& task, const QString& caption, bool* replaced, bool* moved) {
+    TdlgEditTask editor(app_, task, caption, list_.display(), this);
+    editor.setDialogRunner(exec_);
+    if (editorSetup_)
+        editorSetup_(editor);
+    if (exec_(editor) != QDialog::Accepted)
+        return false;
+    *replaced = editor.ReplacedExisting();
+    *moved = editor.MovedCategory();
+    return true;
+}
+
 void TFormScheduler::Edit() {
     TTKTask* task = SelectedTask();
     if (!task)
         return;
-    emit editRequested(task);
+    bool replaced = false, moved = false;
+    if (OpenEditor(*task, QString::fromLatin1(TdlgEditTask::kEditTask), &replaced, &moved)) {
+        // A task that took another's name takes that task's place too.
+        if (replaced)
+            list_.AddTask(task);
+        if (moved || replaced)
+            SetCategoryText(task->Category);
+        SelectTask(task);
+    }
     UpdateCommands();
+}
+
+bool TFormScheduler::AddEdited(TTKTask* task, bool moved) {
+    if (!list_.AddTask(task)) {
+        delete task;
+        return false;
+    }
+    // Listed under the category it was saved in.
+    if (moved || task->Category != list_.Category())
+        SetCategoryText(task->Category);
+    SelectTask(task);
+    UpdateCommands();
+    return true;
+}
+
+bool TFormScheduler::CreateTask(TTKTask* task) {
+    bool replaced = false, moved = false;
+    if (!OpenEditor(*task, QString::fromLatin1(TdlgEditTask::kCreateNewTask), &replaced, &moved)) {
+        delete task;
+        return false;
+    }
+    return AddEdited(task, moved);
+}
+
+bool TFormScheduler::AddTaskFromFile(const QString& path) {
+    auto* task = new TTKTask(app_);
+    task->FilePath = path;
+    task->Load();
+    bool replaced = false, moved = false;
+    if (!OpenEditor(*task, QString::fromLatin1(TdlgEditTask::kAddATask), &replaced, &moved)) {
+        delete task;
+        return false;
+    }
+    return AddEdited(task, moved);
 }
 
 void TFormScheduler::Delete() {

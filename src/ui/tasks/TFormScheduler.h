@@ -20,6 +20,7 @@ class TTKTask;
 class TaskList;
 class TaskListModel;
 class TaskRowDelegate;
+class TdlgEditTask;
 
 // The task list on the main window's "Tasks" page: the category box, the tool bar and the list
 // of tasks (`lvTasks`) with the task commands. It shows the task list engine object it is given
@@ -55,6 +56,8 @@ public:
     void setDialogRunner(DialogRunner exec) { exec_ = std::move(exec); }
     void setProgramStarter(ProgramStarter starter) { startProgram_ = std::move(starter); }
     void setBrowserFinder(BrowserFinder finder);
+    // Prepares each task editor the window opens (recent addresses, file dialogs).
+    void setEditorSetup(std::function<void(TdlgEditTask&)> setup) { editorSetup_ = std::move(setup); }
 
     TaskList& list() const { return list_; }
     TaskListModel& model() const { return *model_; }
@@ -85,6 +88,11 @@ public:
     bool RunTask(TTKTask* task);
     // Takes a new task over, saves it, lists and selects it.
     bool AddTask(TTKTask* task);
+    // Opens the task editor on a new task ("Create New Task"); on OK the task is added, on
+    // Cancel it is freed. True on OK.
+    bool CreateTask(TTKTask* task);
+    // Reads a task file and opens the task editor on it ("Add a Task"); on OK the task is added.
+    bool AddTaskFromFile(const QString& path);
 
 public slots:
     void Run();
@@ -113,8 +121,6 @@ signals:
     void browseOfflineRequested(TTKTask* task, const QString& localPath);
     // Show the Browse page with this address on the Internet.
     void browseOnlineRequested(const QByteArray& url);
-    // The task editor is wanted for this task ("Edit Task"); emitted when no editor is set.
-    void editRequested(TTKTask* task);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -129,6 +135,9 @@ private:
     int IconAt(const QPoint& viewportPos, TTKTask** task) const;
     void OpenWith(int browserKind, const QString& address);
     QString BrowserProgram(int kind) const;
+    // Opens the editor; the accepted editor's "replaced" and "moved" answers, or nullopt.
+    bool OpenEditor(TTKTask& task, const QString& caption, bool* replaced, bool* moved);
+    bool AddEdited(TTKTask* task, bool moved);
 
     TTKApp& app_;
     TaskList& list_;
@@ -147,6 +156,7 @@ private:
     DialogRunner exec_ = ModalDialogRunner();
     ProgramStarter startProgram_;
     BrowserFinder findBrowser_;
+    std::function<void(TdlgEditTask&)> editorSetup_;
     TaskCommands commands_;
     bool shown_ = false;
     QString lastHint_;

@@ -16,13 +16,6 @@
 
 class TasksWindowTest : public TasksWindowFixture {
 protected:
-    QStringList Rows() const {
-        QStringList names;
-        for (int i = 0; i < form->model().rowCount(); ++i)
-            names.append(Cell(i, 0));
-        return names;
-    }
-
     // The enabled tool bar buttons and the pop-up's Unschedule, in the tool bar's order.
     QStringList Enabled() const {
         QStringList on;

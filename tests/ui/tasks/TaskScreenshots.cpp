@@ -1,10 +1,12 @@
 #include "ui/tasks/TasksWindowFixture.h"
 
+#include "ui/tasks/TdlgEditTask.h"
 #include "ui/tasks/TdlgRunTask.h"
 #include "ui/tasks/TdlgSchedule.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QRadioButton>
 
 // Pictures of the task windows for the documentation: run with TARVIK_SCREENSHOT_DIR set to the
@@ -67,4 +69,11 @@ TEST_F(TaskScreenshots, TaskWindows) {
     schedule.findChild<QCheckBox*>("cbMon")->click();
     schedule.findChild<QCheckBox*>("cbThu")->click();
     Save(schedule, "schedule-dialog.png");
+
+    for (int page : {0, 1, 3, 7}) {
+        TdlgEditTask editor(app(), *done, TdlgEditTask::kEditTask, list->display());
+        editor.findChild<QListWidget*>("ListView1")->setCurrentRow(page);
+        editor.resize(720, 480);
+        Save(editor, QString("task-editor-page%1.png").arg(page + 1), false);
+    }
 }

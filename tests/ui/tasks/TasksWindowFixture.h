@@ -74,6 +74,13 @@ protected:
         return form->model().index(row, column).data().toString();
     }
 
+    QStringList Rows() const {
+        QStringList names;
+        for (int i = 0; i < form->model().rowCount(); ++i)
+            names.append(Cell(i, 0));
+        return names;
+    }
+
     void SelectRows(const QList<int>& rows) {
         View()->clearSelection();
         for (int row : rows)
