@@ -293,6 +293,11 @@ void TFormTarvik::HostWindows() {
     home->setSource(QUrl::fromLocalFile(LocalHomePage()));
     SetView(View::Home, home);
 
+    // The task editor comes with the task list.
+    if (!hooks_.editNewTask)
+        hooks_.editNewTask = [this](TTKTask& task) { return scheduler_->EditNewTask(task); };
+    if (!hooks_.addTaskFromFile)
+        hooks_.addTaskFromFile = [this](const QString& path) { scheduler_->AddTaskFromFile(path); };
     // The active tasks are loaded now, so that the scheduler starts due tasks before the task
     // list is first looked at.
     scheduler_->FormShow();

@@ -408,6 +408,25 @@ bool TFormScheduler::CreateTask(TTKTask* task) {
     return AddEdited(task, moved);
 }
 
+bool TFormScheduler::EditNewTask(TTKTask& task) {
+    bool replaced = false, moved = false;
+    if (!OpenEditor(task, QString::fromLatin1(TdlgEditTask::kCreateNewTask), &replaced, &moved))
+        return false;
+    // The caller adds the task to the rows shown; once it has, its own category is shown.
+    if (moved || replaced || task.Category != list_.Category()) {
+        const QPointer<TTKTask> added(&task);
+        QMetaObject::invokeMethod(
+            this,
+            [this, added] {
+                if (added)
+                    SetCategoryText(added->Category);
+                SelectTask(added);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
 bool TFormScheduler::AddTaskFromFile(const QString& path) {
     auto* task = new TTKTask(app_);
     task->FilePath = path;

@@ -91,6 +91,9 @@ public:
     // Opens the task editor on a new task ("Create New Task"); on OK the task is added, on
     // Cancel it is freed. True on OK.
     bool CreateTask(TTKTask* task);
+    // Opens the task editor on a new task that the caller adds on OK ("Create New Task"). A
+    // task put in another category than the one shown is shown in its category afterwards.
+    bool EditNewTask(TTKTask& task);
     // Reads a task file and opens the task editor on it ("Add a Task"); on OK the task is added.
     bool AddTaskFromFile(const QString& path);
 
