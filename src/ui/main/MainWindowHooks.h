@@ -25,6 +25,12 @@ struct MainWindowHooks {
     std::function<void(const QStringList& files)> fileZipWizard;
     // The Options dialog (modal); true on OK.
     std::function<bool()> showOptions;
+    // The drop zone shown while the window is minimised, and its release on restoring.
+    std::function<void()> showDropZone;
+    std::function<void()> hideDropZone;
+    // The system's proxy as "host:port", or empty (the Options dialog's detection). On the first
+    // run a proxy found while the proxy is off opens the Options dialog.
+    std::function<QString()> detectProxy;
     // The profile editor.
     std::function<void()> showProfileEditor;
     // The built-in browser showing a file or address.

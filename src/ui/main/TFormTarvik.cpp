@@ -15,6 +15,7 @@
 #include "schedule/TaskList.h"
 #include "ui/main/DownloadsFolderMenu.h"
 #include "ui/main/MainMenus.h"
+#include "ui/main/PanoviewPages.h"
 #include "ui/main/TFormStatus.h"
 #include "ui/tasks/TFormScheduler.h"
 #include "ui/main/TApplicata.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QWindowStateChangeEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -650,6 +652,10 @@ void TFormTarvik::FirstActivate() {
     cmbURL_->addItems(mruURLs_->Items());
     cmbURL_->setEditText(typed);
     FillProfiles();
+    // A first run that finds a proxy while none is used lets the user take it over.
+    if (context_.installedNow() && !app_.UseProxy && hooks_.detectProxy && hooks_.showOptions &&
+        !hooks_.detectProxy().isEmpty())
+        hooks_.showOptions();
     const QString intranet = app_.GetIntranetFolder();
     tvIntranet_->setRootIndex(intranetModel_->setRootPath(intranet));
     if (QSystemTrayIcon::isSystemTrayAvailable() && !tray_) {
@@ -713,6 +719,14 @@ void TFormTarvik::RemoveTemporaryFiles() {
 
 void TFormTarvik::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // Minimised, the window leaves a drop zone for links; restored, the zone goes.
+    const bool wasMinimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimised && hooks_.showDropZone)
+        hooks_.showDropZone();
+    else if (!isMinimized() && wasMinimised && hooks_.hideDropZone)
+        hooks_.hideDropZone();
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -987,4 +1001,13 @@ void TFormTarvik::SelectSkin() {
 
 QString TFormTarvik::LocalHomePage() const {
     return app_.folders().data + "Home/index.html";
+}
+
+void TFormTarvik::ShowPanoview(const QList<QPair<QByteArray, QByteArray>>& addressesAndTitles) {
+    QList<PanoviewPages::Entry> entries;
+    for (const auto& [address, title] : addressesAndTitles)
+        entries.append({address, title});
+    const QString page = PanoviewPages::Write(app_.GetTempFolder(), entries, QFileInfo(SkinFile("next.jpg")).path());
+    if (!page.isEmpty())
+        OpenInBrowser(QUrl::fromLocalFile(page).toEncoded());
 }

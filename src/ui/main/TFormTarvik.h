@@ -96,6 +96,9 @@ public:
     void ApplySkin();
     void ShowHelpContents();
     void ShowAbout();
+    // Writes the Panoview pages of an archive's pages into the temporary folder and opens them
+    // in the default browser.
+    void ShowPanoview(const QList<QPair<QByteArray, QByteArray>>& addressesAndTitles);
     // The skin dialog: a click applies a skin at once, Cancel restores the one before.
     void SelectSkin();
     // How dialogs are shown (tests answer them without a nested event loop).

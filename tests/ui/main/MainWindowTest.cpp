@@ -8,6 +8,7 @@
 #include "schedule/TaskList.h"
 #include "ui/main/DownloadsFolderMenu.h"
 #include "ui/main/MainMenus.h"
+#include "ui/main/PanoviewPages.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
@@ -541,4 +542,76 @@ TEST_F(MainWindowTest, HomeViewHelpAndAbout) {
     });
     window->Menus().Item("miAbout")->trigger();
     EXPECT_EQ(title, "About Tarvik");
+}
+
+TEST(Panoview, FivePagesABodyPageWithPreviousAndNext) {
+    QTemporaryDir folder;
+    QList<PanoviewPages::Entry> entries;
+    for (int i = 1; i <= 7; ++i)
+        entries.append({"file:///tmp/x/p" + QByteArray::number(i) + ".html", "Title \xe9 " + QByteArray::number(i)});
+    const QString frame = PanoviewPages::Write(folder.path(), entries, "/skins/Default");
+    ASSERT_EQ(frame, folder.filePath("panoview.htm"));
+    QFile f(frame);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray frames = f.readAll();
+    EXPECT_TRUE(frames.contains("ROWS=\"60,*\"") && frames.contains("COLS=\"130,*\"") &&
+                frames.contains("SRC=\"pvbody1.htm\"") && frames.contains("Panoview requires a frame capable browser."));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("pvbody2.htm")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("pvbody3.htm")));
+
+    const QByteArray first = PanoviewPages::BodyPage(entries, 1, "/skins/Default");
+    EXPECT_EQ(first.count("BGCOLOR=\"#66CCCC\" HEIGHT=\"30\""), 5);
+    EXPECT_TRUE(first.contains("TARGET=\"_none\">1.  Title \xe9 1</A>")); // the title's bytes as they were
+    EXPECT_TRUE(first.contains("pvbody2.htm") && first.contains("next.jpg"));
+    EXPECT_FALSE(first.contains("previous.jpg"));
+    const QByteArray second = PanoviewPages::BodyPage(entries, 2, "/skins/Default");
+    EXPECT_EQ(second.count("HEIGHT=\"30\""), 2);
+    EXPECT_TRUE(second.contains("6.  Title"));
+    EXPECT_TRUE(second.contains("pvbody1.htm") && second.contains("previous.jpg"));
+    EXPECT_FALSE(second.contains("next.jpg"));
+}
+
+TEST_F(MainWindowTest, MinimisingShowsTheDropZoneAndRestoringReleasesIt) {
+    Show();
+    QStringList calls;
+    window->Hooks().showDropZone = [&] { calls << "show"; };
+    window->Hooks().hideDropZone = [&] { calls << "hide"; };
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    window->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, QStringList({"show", "hide"}));
+}
+
+TEST_F(MainWindowTest, ARightButtonDropOffersTheProfiles) {
+    Show();
+    window->Tasks().StopScheduler();
+    window->DropItems({"http://127.0.0.1:1/right/"}, true);
+    QMenu* menu = window->Menus().popRightDrop;
+    const QStringList captions = Captions(menu);
+    const QStringList profiles = window->ProfileChoices().mid(1);
+    // The hidden placeholder, one item per profile, then the wizard, a separator and Cancel.
+    EXPECT_EQ(captions.mid(1, profiles.size()), profiles);
+    EXPECT_EQ(captions.mid(1 + profiles.size()), QStringList({"&Tarvik using Wizard...", "-", "&Cancel"}));
+    menu->hide();
+    menu->actions()[1 + profiles.indexOf("Whole Site")]->trigger();
+    EXPECT_EQ(TaskFiles().size(), 1);
+    // A second drop does not repeat the profile items.
+    window->DropItems({"http://127.0.0.1:1/again/"}, true);
+    EXPECT_EQ(Captions(menu).size(), captions.size());
+    menu->hide();
+}
+
+TEST_F(MainWindowTest, ASecondClickOnBrowseTogglesTheLeftPane) {
+    Show();
+    auto* views = window->findChild<QTabWidget*>("PageControl");
+    auto* left = window->findChild<QTabWidget*>("pcZips");
+    window->ShowView(TFormTarvik::View::Browse);
+    emit views->tabBarClicked(int(TFormTarvik::View::Browse));
+    EXPECT_FALSE(left->isVisible());
+    emit views->tabBarClicked(int(TFormTarvik::View::Browse));
+    EXPECT_TRUE(left->isVisible());
+    window->ShowView(TFormTarvik::View::Home);
+    emit views->tabBarClicked(int(TFormTarvik::View::Browse)); // first click only switches
+    EXPECT_TRUE(left->isVisible());
 }
