@@ -11,14 +11,31 @@
 #include "engine/documents/TTKApp.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QToolTip>
+
+namespace {
+
+// Hints appear after 800 ms.
+class HintTiming : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 800;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion);
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
+    QApplication::setStyle(new HintTiming);
     // Hints: pale yellow.
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, QColor(255, 255, 128));

@@ -967,6 +967,11 @@ void TFormTarvik::ApplySkin() {
     }
     const QString animation = SkinFile(QStringLiteral("tkanim.gif"));
     animation_->setPixmap(animation.isEmpty() ? QPixmap() : QPixmap(animation));
+    if (!animation.isEmpty()) {
+        setWindowIcon(QIcon(animation));
+        if (tray_)
+            tray_->setIcon(windowIcon());
+    }
     if (status_)
         status_->ApplyColours();
 }
