@@ -113,6 +113,7 @@ void TZipObj::RemoveNode(TZipNode* node) {
     auto& siblings = parent->Children;
     siblings.erase(std::find_if(siblings.begin(), siblings.end(),
                                 [node](const std::unique_ptr<TZipNode>& c) { return c.get() == node; }));
+    emit nodeRemoved(parent);
     PruneEmptyFolders(parent);
 }
 
@@ -125,6 +126,7 @@ void TZipObj::PruneEmptyFolders(TZipNode* folder) {
         siblings.erase(
             std::find_if(siblings.begin(), siblings.end(),
                          [folder](const std::unique_ptr<TZipNode>& c) { return c.get() == folder; }));
+        emit nodeRemoved(parent);
         folder = parent;
     }
 }

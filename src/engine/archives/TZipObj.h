@@ -68,6 +68,8 @@ public:
 signals:
     void nodeInserted(TZipNode* node);
     void nodeAboutToBeRemoved(TZipNode* node);
+    // After a node announced by nodeAboutToBeRemoved has left `parent`.
+    void nodeRemoved(TZipNode* parent);
     void nodeChanged(TZipNode* node);
 
 private:

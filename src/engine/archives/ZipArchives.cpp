@@ -208,6 +208,7 @@ void ZipArchives::ResetCounters() {
 void ZipArchives::FullListing(TZipObj& zip) {
     ListingTarget = ltTreeAndList;
     rows_.clear();
+    emit listCleared();
     ResetCounters();
     zip.TotalSize = 0;
     zip.TotalPacked = 0;
@@ -225,6 +226,7 @@ void ZipArchives::FullListing(TZipObj& zip) {
 void ZipArchives::ListSelected() {
     ListingTarget = ltList;
     rows_.clear();
+    emit listCleared();
     ResetCounters();
     if (selected_) {
         Zip.ZipFileName = selected_->Zip->ZipPath;
@@ -239,6 +241,7 @@ void ZipArchives::ListSelected() {
 void ZipArchives::ListPages() {
     ListingTarget = ltPages;
     pages_.clear();
+    emit pagesCleared();
     // The totals describe the entry list, not the pages: they are kept as they were.
     const int count = ListedCount;
     const qint64 size = ListedSize;

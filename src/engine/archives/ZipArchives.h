@@ -153,7 +153,11 @@ signals:
     void archiveOpened(TZipObj* zip);
     void archiveClosing(TZipObj* zip);
     void selectionChanged(TZipNode* node);
+    // The entry list was emptied for a listing; rows come in while it runs, listChanged follows.
+    void listCleared();
     void listChanged();
+    // The same for the pages.
+    void pagesCleared();
     void pagesChanged();
     void recentArchiveAdded(const QString& path);
     void recentArchiveRemoved(const QString& path);

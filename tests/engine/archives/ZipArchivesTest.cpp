@@ -102,7 +102,13 @@ TEST_F(ZipArchivesTest, EntryTwoFoldersDeepMakesBothFolderNodesOnceAndDeletingRe
     EXPECT_EQ(model->DeleteRows({model->Rows().first()}), 0);
     EXPECT_EQ(zip->Folders.value("x/y/"), y);
     EXPECT_EQ(model->Rows().size(), 1);
+    // Views hear of each removal after it, from the entry up to the last emptied folder.
+    QStringList emptiedParents;
+    QObject::connect(zip, &TZipObj::nodeRemoved, [&](TZipNode* parent) {
+        emptiedParents.append(parent->Path + ":" + QString::number(parent->Children.size()));
+    });
     EXPECT_EQ(model->DeleteRows({model->Rows().first()}), 0);
+    EXPECT_EQ(emptiedParents, QStringList({"x/y/:0", "x/:0", ":1"}));
     EXPECT_FALSE(zip->Folders.contains("x/y/"));
     EXPECT_FALSE(zip->Folders.contains("x/"));
     EXPECT_EQ(childTexts(top), QStringList({"top.htm"}));
