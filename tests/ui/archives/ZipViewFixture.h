@@ -10,6 +10,7 @@
 #include "ui/archives/ZipTreeView.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,8 @@ protected:
         layout->addWidget(commands->Properties());
         window->resize(900, 500);
         window->show();
+        // Focus moves only inside the active window.
+        QApplication::setActiveWindow(window.get());
         for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(commands->Tree()),
                                         static_cast<QAbstractItemView*>(PagesView()),
                                         static_cast<QAbstractItemView*>(List())})
