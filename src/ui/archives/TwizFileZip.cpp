@@ -81,8 +81,8 @@ TwizFileZip::TwizFileZip(TTKApp& app, TXceedZip& zip, bool openExisting, const Q
     ui_->cbRecurse->setVisible(false);
     if (!files.isEmpty()) {
         AddFiles(files);
-        setWindowTitle(QStringLiteral("File Zip Wizard - ") + QString::number(files.size()) +
-                       (files.size() == 1 ? QStringLiteral(" file dropped.") : QStringLiteral(" files dropped.")));
+        setWindowTitle(QStringLiteral("File Zip Wizard - ") + QString::number(files_.size()) +
+                       (files_.size() == 1 ? QStringLiteral(" file dropped.") : QStringLiteral(" files dropped.")));
     }
     ShowPage(0);
 }
