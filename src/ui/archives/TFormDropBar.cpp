@@ -84,6 +84,9 @@ TFormDropBar::TFormDropBar(TDropTarget::DropCallback onDrop, QMenu* popupMenu,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pnlInner_);
+    // Collapsed, the zone is a thin line: its contents must not hold it open.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(FullWidth, CollapsedHeight);
 
     connect(btnExit_, &QPushButton::clicked, this, [this] {
         if (!popupMenu_)
@@ -168,7 +171,8 @@ void TFormDropBar::Step() {
     } else if (h > targetHeight_) {
         resize(FullWidth, std::max(targetHeight_, h - 4));
     }
-    if (height() != targetHeight_)
+    // A window system that refuses the size ends the animation where it is.
+    if (height() != targetHeight_ && height() != h)
         return;
     animation_.stop();
     if (targetHeight_ == CollapsedHeight) {
