@@ -12,6 +12,7 @@
 #include "ui/archives/ZipPagesView.h"
 #include "ui/archives/ZipTreeModel.h"
 #include "ui/archives/ZipTreeView.h"
+#include "ui/tasks/ExternalBrowsers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,7 +27,6 @@
 
 ZipCommands::ZipCommands(TTKApp& app, ZipArchives& archives, QObject* parent)
     : QObject(parent), app_(app), archives_(archives), icons_(std::make_unique<ZipIconCache>()) {
-    RunDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     AskZipToOpen = [this] {
         QFileDialog dialog(tree_, QStringLiteral("Open Zip File"), QString(),
                            QStringLiteral("Zip file (*.ZIP *.zip);;All files (*)"));
@@ -146,7 +146,7 @@ void ZipCommands::RunWizard(bool openExisting, const QStringList& files) {
     if (archives_.Busy())
         return;
     TwizFileZip wizard(app_, archives_.Zip, openExisting, files, tree_ ? tree_->window() : nullptr);
-    if (!RunDialog(wizard))
+    if (RunDialog(wizard) != QDialog::Accepted)
         return;
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(wizard.FileName()));
     emit zipsTabWanted();
@@ -187,7 +187,7 @@ void ZipCommands::Unzip() {
     if (!node || archives_.Busy())
         return;
     TFormExtract dialog(app_, node->kind == TZipNode::Archive, tree_ ? tree_->window() : nullptr);
-    if (!RunDialog(dialog))
+    if (RunDialog(dialog) != QDialog::Accepted)
         return;
     archives_.Unzip(dialog.AllFiles(), dialog.Folder(), dialog.UsePaths(), dialog.Overwrite());
 }
@@ -241,14 +241,14 @@ void ZipCommands::Browse(BrowseWith program) {
 }
 
 QString ZipCommands::BrowseProgram(BrowseWith program) {
-    static const QStringList browsers{"firefox", "firefox-esr", "chromium", "google-chrome",
-                                      "epiphany", "konqueror", "x-www-browser"};
     static const QStringList editors{"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite",
                                      "xed", "pluma", "featherpad", "leafpad"};
     if (program == BrowseWith::Default)
         return {};
-    const QStringList& candidates = program == BrowseWith::Notepad ? editors : browsers;
-    for (const QString& name : candidates) {
+    if (program != BrowseWith::Notepad)
+        return ExternalBrowsers::Program(program == BrowseWith::InternetExplorer ? ExternalBrowsers::InternetExplorer
+                                                                                  : ExternalBrowsers::NetscapeNavigator);
+    for (const QString& name : editors) {
         const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty())
             return found;

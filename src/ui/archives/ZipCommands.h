@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/archives/TZipObj.h"
+#include "ui/settings/DialogRunner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,8 +60,8 @@ public:
     static QString BrowseProgram(BrowseWith program);
 
     // -- what tests and the main window may replace --
-    // Runs a modal dialog; true when it was accepted.
-    std::function<bool(QDialog&)> RunDialog;
+    // Runs the wizard and the Unzip dialog.
+    DialogRunner RunDialog = ModalDialogRunner();
     // The open dialog of "&Open..."; the chosen path or empty.
     std::function<QString()> AskZipToOpen;
     // Opens a file with a program (empty: the desktop's default); false when that failed.

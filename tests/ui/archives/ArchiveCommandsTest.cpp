@@ -2,6 +2,7 @@
 
 #include "engine/archives/ZipPacker.h"
 #include "engine/documents/TTKTask.h"
+#include "engine/queue/ItemFiles.h"
 #include "engine/queue/TTKQItem.h"
 #include "ui/archives/TFormExtract.h"
 #include "ui/archives/TwizFileZip.h"
@@ -16,7 +17,7 @@ namespace {
 class ArchiveCommandsTest : public ZipViewFixture {
 protected:
     // The wizard and the Unzip dialog are answered by `answer`, which gets the dialog shown.
-    void answerDialogs(std::function<bool(QDialog&)> answer) { commands->RunDialog = std::move(answer); }
+    void answerDialogs(std::function<int(QDialog&)> answer) { commands->RunDialog = std::move(answer); }
 
     QModelIndex indexOf(TZipNode* node) { return TreeModel().IndexOf(node); }
 
@@ -73,7 +74,7 @@ TEST_F(ArchiveCommandsTest, UnzipThroughTheDialogGivesBackTheWholeArchiveOrTheSe
         dialog.findChild<QLineEdit*>("edExtractTo")->setText(target);
         dialog.findChild<QCheckBox*>("cbUsePaths")->setChecked(true);
         dialog.findChild<QPushButton*>("btnUnzip")->click();
-        return dialog.result() == QDialog::Accepted;
+        return dialog.result();
     });
     commands->Unzip();
     EXPECT_TRUE(allPreset);
@@ -108,7 +109,7 @@ TEST_F(ArchiveCommandsTest, AddingThroughTheWizardMakesNodesOnlyForNewEntries) {
         wizard.Next();
         wizard.Next();
         wizard.Next(); // Finish
-        return wizard.result() == QDialog::Accepted;
+        return wizard.result();
     });
     commands->Add();
     EXPECT_EQ(shownName, path);
@@ -125,7 +126,7 @@ TEST_F(ArchiveCommandsTest, AddingThroughTheWizardMakesNodesOnlyForNewEntries) {
         wizard.Next();
         wizard.Next();
         wizard.Next();
-        return true;
+        return wizard.result();
     });
     commands->NewFileZip();
     EXPECT_EQ(entriesOf(fresh), QStringList({"one.htm"}));
@@ -137,7 +138,7 @@ TEST_F(ArchiveCommandsTest, BrowsingExtractsAPageWithAllEntriesAndAnyOtherFileAl
     captureLaunches();
     const QString path = makeArchive("browse.zip", {{"index.htm", "<a href=x.gif>"}, {"x.gif", "GIF"}, {"n.txt", "t"}});
     archives->OpenZip(path);
-    const QString temp = app().GetTempFolder();
+    const QString temp = archives->TempFolder();
     List()->setFocus();
     // Rows are in name order: index.htm, n.txt, x.gif.
     List()->setCurrentIndex(List()->model()->index(1, 0));
@@ -234,7 +235,7 @@ TEST_F(ArchiveCommandsTest, ARunningTasksPackingShowsInTheTree) {
         item->URL = "http://site.test/" + relative.toUtf8();
         item->FileType = "HTML";
         item->Title = title;
-        item->LocalFile = writeFile(app().GetTempFolder() + "site.test/" + relative, "page");
+        item->LocalFile = writeFile(TaskRootFolder(app(), task) + "site.test/" + relative, "page");
         TTKQItem* queued = task.Queue.AddItem(std::move(item));
         task.Queue.AppendToArchive(queued->LocalFile, queued);
     };

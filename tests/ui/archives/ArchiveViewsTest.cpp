@@ -18,12 +18,10 @@ TEST_F(ArchiveViewsTest, TheTreeShowsFoldersOnceEntriesWithCommentsAndFollowsDel
     EXPECT_EQ(commands->Tree()->CurrentNode(), archives->Selected());
 
     // A downloaded page two folders deep, with its title as comment: both folders are made once.
-    archives->Zip.BaseDirectory.clear();
-    writeFile(app().GetTempFolder() + "x/y/one.htm", "1");
-    writeFile(app().GetTempFolder() + "x/y/two.htm", "2");
-    ASSERT_EQ(archives->AddDownloadedFiles({{app().GetTempFolder() + "x/y/one.htm", "One"},
-                                            {app().GetTempFolder() + "x/y/two.htm", ""}}),
-              0);
+    const QString files = archives->TempFolder();
+    writeFile(files + "x/y/one.htm", "1");
+    writeFile(files + "x/y/two.htm", "2");
+    ASSERT_EQ(archives->AddDownloadedFiles({{files + "x/y/one.htm", "One"}, {files + "x/y/two.htm", ""}}), 0);
     TreeModel().Flush();
     EXPECT_EQ(treeText(), "[site.zip[a[pic.gif],index.htm,x[y[one.htm   (One),two.htm]]]]");
 
