@@ -1,4 +1,4 @@
-#include "engine/EngineFixture.h"
+#include "ui/archives/ArchiveHomeFixture.h"
 
 #include "archive/TXceedZip.h"
 #include "engine/documents/RegistryKeys.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-class ZipDialogsTest : public EngineFixture {
+class ZipDialogsTest : public ArchiveHomeFixture {
 protected:
     QString work(const QString& relative = {}) const { return root.path() + "/work/" + relative; }
     QString touch(const QString& relative) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineFixture.h"
+#include "ui/archives/ArchiveHomeFixture.h"
 
 #include "archive/TXceedZip.h"
 #include "engine/archives/ZipArchives.h"
@@ -22,10 +22,10 @@
 
 // A fresh home with the open archives and their views shown side by side in one window, as the
 // main window places them; every model is watched by Qt's model tester.
-class ZipViewFixture : public EngineFixture {
+class ZipViewFixture : public ArchiveHomeFixture {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
+        ArchiveHomeFixture::SetUp();
         archives = std::make_unique<ZipArchives>(app());
         commands = std::make_unique<ZipCommands>(app(), *archives);
         QObject::connect(commands.get(), &ZipCommands::status,
