@@ -94,3 +94,24 @@ TEST(RealWindow, AddressOnTheCommandLineIsCopiedIntoTheIntranet) {
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
     EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
 }
+
+// A second start with a task file hands it to the running window, which opens the task editor on
+// it, and ends without a window of its own.
+TEST(RealWindow, ASecondStartHandsItsTaskFileToTheRunningWindow) {
+    QString why;
+    if (!RealWindowDriver::Available(&why))
+        GTEST_SKIP() << why.toStdString();
+    RealWindowDriver user;
+    ASSERT_TRUE(user.Start({}));
+    const QString main = user.WaitForWindow("Tarvik 2.50");
+    ASSERT_FALSE(main.isEmpty()) << user.ProgramOutput().toStdString();
+    const QString taskFile = user.Home() + "Handed.tkt";
+    QFile f(taskFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Task]\r\nTask Name=Handed\r\nURL=http://127.0.0.1:1/\r\n");
+    f.close();
+
+    EXPECT_EQ(user.StartSecondCopy({taskFile}), 0);
+    EXPECT_FALSE(user.WaitForWindow("Add a Task").isEmpty()) << user.ProgramOutput().toStdString();
+    EXPECT_EQ(user.Windows("Tarvik 2.50").size(), 1); // still one main window
+}

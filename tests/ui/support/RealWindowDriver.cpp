@@ -86,6 +86,19 @@ bool RealWindowDriver::Start(const QStringList& arguments) {
     return program_.waitForStarted(5000);
 }
 
+int RealWindowDriver::StartSecondCopy(const QStringList& arguments, int ms) {
+    QProcess second;
+    second.setProcessEnvironment(Environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(Binary("tarvik"), arguments);
+    if (!second.waitForFinished(ms)) {
+        second.kill();
+        second.waitForFinished(5000);
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
 int RealWindowDriver::Quit(int ms) {
     const QStringList main = Windows(QStringLiteral("Tarvik 2.50"));
     if (!main.isEmpty())

@@ -18,6 +18,9 @@ public:
 
     // Starts the X server (once) and the program with `arguments`.
     bool Start(const QStringList& arguments);
+    // Starts a second copy of the program with `arguments` and waits for it to end; its exit
+    // code, or -1 when it did not end within `ms`.
+    int StartSecondCopy(const QStringList& arguments, int ms = 15000);
     // Ends the program: its Exit shortcut, then a kill when it does not end in time.
     int Quit(int ms = 20000);
     bool Running() const { return program_.state() != QProcess::NotRunning; }
