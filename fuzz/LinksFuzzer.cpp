@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray target = split >= 0 ? input.left(split) : input;
     const QByteArray base = split >= 0 ? input.mid(split + 1) : QByteArray("http://host/a/");
 
+    // A resolved address holds no dot segment: taking them out again changes nothing.
+    const QByteArray absolute = ResolveLink(target, base);
+    Check(RemoveDotSegments(absolute) == absolute, "dot segment left in a resolved address", target, base);
+
     const TssURL parts(target);
     Check(parts.Path.isEmpty() || parts.Path.endsWith('/'), "path without its trailing slash", target, base);
 

@@ -10,6 +10,7 @@
 #include "profiles/TTKProfile.h"
 #include "pages/FileTypeGroups.h"
 #include "pages/PageScan.h"
+#include "pages/UrlUtils.h"
 #include "pages/TTKParser.h"
 
 #include <cstdio>
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int queued = 0;
     PageScan scan(profile, groups, "http://host/a/", [&](const FoundLink& link) {
         Check(link.URL.left(7).toLower() == "http://", "queued link without an http address", text);
+        Check(RemoveDotSegments(link.URL) == link.URL, "queued address with a dot segment", text);
         return ++queued % 2 == 1;
     });
     const PageScan::Result result = scan.Scan(text, ScannedPage{"http://host/a/p.htm", 0, 1});

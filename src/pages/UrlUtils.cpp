@@ -158,8 +158,13 @@ QByteArray ResolveLink(const QByteArray& link, const QByteArray& linkBase) {
 
 QByteArray RemoveDotSegments(const QByteArray& url) {
     const qsizetype scheme = url.indexOf("://");
+    // A "://" inside a path or query ("a.cgi?u=http://h/../x") does not start this address.
     if (scheme < 0)
         return url;
+    for (qsizetype i = 0; i < scheme; ++i) {
+        if (url.at(i) == '/' || url.at(i) == '?' || url.at(i) == '#')
+            return url;
+    }
     // The path runs from the first "/" after the host to the query or the fragment.
     const qsizetype end = [&] {
         const qsizetype query = url.indexOf('?', scheme + 3);

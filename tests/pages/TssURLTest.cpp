@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RemoveDotSegments, LeavesOtherAddressesAlone) {
     for (const char* url : {"http://host", "http://host/", "http://host/a.b/..c/c../.d/", "mailto:x/../y",
-                            "http://host?x=/../y", "http://host/..a/b..", "../x"})
+                            "http://host?x=/../y", "http://host/..a/b..", "../x", "p.cgi?u=http://h/a/../b"})
         EXPECT_EQ(RemoveDotSegments(url), QByteArray(url)) << url;
     EXPECT_EQ(RemoveDotSegments("http://host/.."), "http://host/");
     EXPECT_EQ(RemoveDotSegments("http://host/a/b/../../.."), "http://host/");
