@@ -15,23 +15,23 @@ namespace {
 
 // The zone's picture: a funnel of arrows pointing down into a tray.
 QPixmap ZonePicture() {
-    QPixmap picture(130, 190);
+    QPixmap picture(118, 190);
     picture.fill(Qt::black);
     QPainter paint(&picture);
     paint.setRenderHint(QPainter::Antialiasing);
     paint.setPen(QPen(QColor(0x66, 0xcc, 0xcc), 3));
     for (int i = 0; i < 3; ++i) {
         const int y = 30 + i * 35;
-        paint.drawLine(45, y, 65, y + 20);
-        paint.drawLine(85, y, 65, y + 20);
+        paint.drawLine(39, y, 59, y + 20);
+        paint.drawLine(79, y, 59, y + 20);
     }
-    paint.drawRoundedRect(25, 140, 80, 30, 6, 6);
+    paint.drawRoundedRect(19, 140, 80, 30, 6, 6);
     paint.setPen(Qt::white);
     QFont font = paint.font();
     font.setBold(true);
     font.setPixelSize(13);
     paint.setFont(font);
-    paint.drawText(QRect(0, 0, 130, 24), Qt::AlignCenter, QStringLiteral("DropZone"));
+    paint.drawText(QRect(0, 0, 118, 24), Qt::AlignCenter, QStringLiteral("DropZone"));
     return picture;
 }
 
@@ -67,7 +67,7 @@ TFormDropBar::TFormDropBar(TDropTarget::DropCallback onDrop, QMenu* popupMenu,
     btnRestore_ = new QPushButton(QStringLiteral("Restore"), pnlInner_);
     btnRestore_->setObjectName(QStringLiteral("btnRestore"));
     for (QPushButton* b : {btnExit_, btnRestore_}) {
-        b->setFixedSize(34, 18);
+        b->setFixedSize(42, 18);
         QFont small = b->font();
         small.setPixelSize(9);
         b->setFont(small);
