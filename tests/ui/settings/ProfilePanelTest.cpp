@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 #include "profiles/TTKProfile.h"
 #include "ui/settings/TProfilePanel.h"
+#include "ui/settings/TdlgEditFileType.h"
 #include "ui/settings/TdlgEditURLFilter.h"
 
 #include <QCheckBox>
@@ -143,6 +144,48 @@ TEST_F(ProfilePanelTest, ProtectedNodesCannotBeDeletedOthersCanAfterTheQuestion)
     del->click();
     EXPECT_EQ(f.messages.texts().last(), "Are you sure you want to delete the Audio file type group?");
     EXPECT_EQ(GetGroupNames(f.store), (QStringList{"HTML", "Images"}));
+}
+
+TEST_F(ProfilePanelTest, FileTypeDialogMakesAndRenamesGroupsAndTheTicksSurvive) {
+    TTKProfile p = defaults();
+    p.FileTypes = {".gif"};
+    panel.ShowProfile(p);
+    QString caption, shownName, shownData;
+    auto answer = [&](const QString& name, const QString& data, const char* button) {
+        panel.setDialogRunner(AnswerWith<TdlgEditFileType>([=, &caption, &shownName, &shownData](TdlgEditFileType& d) {
+            caption = d.windowTitle();
+            auto* edName = d.findChild<QLineEdit*>("edFileType");
+            auto* edData = d.findChild<QLineEdit*>("edExtensions");
+            shownName = edName->text();
+            shownData = edData->text();
+            edName->setText(name);
+            edData->setText(data);
+            d.findChild<QPushButton*>(button)->click();
+        }));
+    };
+    answer("Fonts", ".ttf;.otf", "Button1");
+    child<QPushButton>("btnNew")->click();
+    EXPECT_EQ(caption, "New File Type");
+    EXPECT_EQ(GetGroupNames(f.store).last(), "Fonts");
+    EXPECT_EQ(GetGroupExtensions(f.store).last(), ".ttf;.otf;");
+    EXPECT_EQ(TProfilePanel::TickOf(node(".otf")), TProfilePanel::Unticked);
+    EXPECT_EQ(TProfilePanel::TickOf(node(".gif")), TProfilePanel::Ticked);
+
+    // Edit on an extension edits its group; a new name makes a new group beside the old one.
+    child<QTreeWidget>("tvFileTypes")->setCurrentItem(node(".jpg"));
+    answer("Pictures", ".gif;.bmp", "Button1");
+    child<QPushButton>("btnEdit")->click();
+    EXPECT_EQ(caption, "Edit File Type");
+    EXPECT_EQ(shownName, "Images");
+    EXPECT_EQ(shownData, ".gif;.jpg;.jpeg;.png;");
+    EXPECT_EQ(GetGroupNames(f.store), (QStringList{"HTML", "Images", "Audio", "Fonts", "Pictures"}));
+    EXPECT_EQ(GetGroupExtensions(f.store).last(), ".gif;.bmp;");
+
+    // Cancel changes nothing.
+    const QByteArray before = f.store.exportText();
+    answer("Other", ".x", "Button2");
+    child<QPushButton>("btnNew")->click();
+    EXPECT_EQ(f.store.exportText(), before);
 }
 
 TEST_F(ProfilePanelTest, FiltersAreAddedWithTheirMarkerAndEditedExactlyAsTyped) {
