@@ -5,6 +5,7 @@
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
+#include "platform/SystemProxy.h"
 #include "ui/settings/TdlgEditProfile.h"
 #include "ui/settings/TdlgOptions.h"
 #include "engine/documents/TempFiles.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
         QObject::connect(&dialog, &TdlgOptions::urlHistoryCleared, [&] { window.RecentURLs().Load(); });
         QObject::connect(&dialog, &TdlgOptions::fileHistoryCleared, [&] { window.RecentFiles().Load(); });
         return dialog.exec() == QDialog::Accepted;
+    };
+    window.Hooks().detectProxy = [] {
+        return DetectSystemProxy(QProcessEnvironment::systemEnvironment(), DesktopGSettings());
     };
     window.Hooks().showProfileEditor = [&] {
         TdlgEditProfile dialog(engine.app(), &window);
