@@ -337,3 +337,23 @@ TEST_F(TasksWindowTest, TheTaskMenuHoldsEveryCommandInItsOrder) {
     Action("pmiNew")->trigger();
     EXPECT_TRUE(asked);
 }
+
+TEST_F(TasksWindowTest, ErrorReportAndExploreActOnTheSelectedTask) {
+    const QString path = WriteTask("Site", "General", tsTaskComplete);
+    WriteQueue(path);
+    OpenForm();
+    SelectRows({0});
+    Action("pmiErrorReport")->trigger();
+    ASSERT_EQ(web.opened, QStringList{app().GetTempFolder() + "Site_errors.htm"});
+    EXPECT_TRUE(QFile::exists(web.opened[0]));
+
+    // Without a queue file the report cannot be made: the message says why.
+    QFile::remove(app().TasksFolder + "General/Site.dwn");
+    Action("pmiErrorReport")->trigger();
+    EXPECT_TRUE(messages.texts().last().startsWith("Cannot open file ")) << messages.texts().last().toStdString();
+
+    TTKTask* explored = nullptr;
+    QObject::connect(form.get(), &TFormScheduler::exploreRequested, [&](TTKTask* task) { explored = task; });
+    Button("btnExplore")->click();
+    EXPECT_EQ(explored, list->TaskAt(0));
+}
