@@ -43,12 +43,14 @@ int LockFile(const QString& path) {
     return -1;
 }
 
-// Removes everything in `folder` but its lock file.
+// Removes the downloads in a task's folder: its host folders. The lock and the marks beside them
+// (".lock", the packer's ".packing") stay: a mark of a packing cut short still tells the next
+// packing that the half-written archive copy beside the archive is the task's own.
 void EmptyFolder(const QString& folder) {
     QDir dir(folder);
     const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == QLatin1String(kLockName))
+        if (entry.fileName().startsWith(QLatin1Char('.')) && !entry.isDir())
             continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();

@@ -35,7 +35,8 @@ public:
     // Lets the task's folder go at the end of a run. `packed`: the archive holds everything the
     // folder holds, so this program's exit may remove it.
     void UnlockTask(const TTKTask& task, bool packed);
-    // Empties the task's folder (a run from the start); the lock, when held, stays.
+    // Empties the task's folder of its downloads (a run from the start); the lock and the marks
+    // stay.
     void ClearTask(const TTKTask& task);
     // A task renamed: its folder follows it.
     void MoveTask(const QString& oldFolder, const TTKTask& task);

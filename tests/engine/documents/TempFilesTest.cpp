@@ -51,10 +51,12 @@ TEST_F(TempFilesTest, EachTaskHasAFolderOfItsOwnThatOneProgramAtATimeRuns) {
     EXPECT_FALSE(other.LockTask(*task));
     EXPECT_TRUE(other.LockTask(elsewhere));
 
-    // A run from the start empties the folder; the lock stays.
+    // A run from the start empties the folder of its downloads; the lock and the marks stay.
     Touch(folder + "host/old.htm");
+    Touch(folder + ".packing");
     mine.ClearTask(*task);
     EXPECT_FALSE(QFileInfo::exists(folder + "host"));
+    EXPECT_TRUE(QFileInfo::exists(folder + ".packing"));
     EXPECT_FALSE(other.LockTask(*task));
 
     // Renamed, the task takes its folder (and its lock) along.
