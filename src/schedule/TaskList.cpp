@@ -304,11 +304,13 @@ bool TaskList::TaskIsRunning() const {
     // second run would take the queue from under the first.
     if (runControl_ && runControl_->RunningTask())
         return true;
-    return FindRunningTask(nullptr) != nullptr;
+    return !only_ && FindRunningTask(nullptr) != nullptr;
 }
 
 TTKTask* TaskList::FindDueTask() const {
     const TDateTime now = ToTDateTime(app_.clock().now());
+    if (only_)
+        return TaskSchedule::IsDue(*only_, now) ? only_ : nullptr;
     for (TTKTask* task : rows_)
         if (TaskSchedule::IsDue(*task, now))
             return task;

@@ -96,6 +96,9 @@ public:
     void StopScheduler();
     // Once a second: starts the first due listed task unless a task is running.
     void ScheduleTick();
+    // A program made to run one task (tarvik-cli get and run) starts that task alone, and only
+    // its own run holds it back: the other listed tasks belong to whichever program runs them.
+    void RunOnly(TTKTask* task) { only_ = task; }
     // True when a listed task is Downloading or Download Complete, or a run is going on.
     bool TaskIsRunning() const;
     // The first listed task, in list order, that is due.
@@ -164,6 +167,7 @@ private:
     TrashFunction trash_;
     QueueProbe queueProbe_;
     bool repair_ = true;
+    TTKTask* only_ = nullptr;
     QString category_;
     QList<TTKTask*> rows_;
     QHash<QString, TTKTask*> tasks_; // every task object owned, by file path

@@ -72,6 +72,7 @@ int RunToTheEnd(CliCall& call, TarvikEngine& engine, TaskDaemon& daemon, TTKTask
             QCoreApplication::quit();
     });
     daemon.StopOnInterrupt();
+    daemon.list().RunOnly(task);
     daemon.Start();
     progress.Start();
     QCoreApplication::exec();
