@@ -7,6 +7,7 @@
 #include "engine/run/TThreadDownload.h"
 #include "engine/run/TThreadParse.h"
 #include "engine/archives/TZipObj.h"
+#include "engine/queue/TTKQItem.h"
 #include "engine/queue/TaskQueue.h"
 #include "engine/archives/ZipArchives.h"
 #include "engine/archives/ZipPacker.h"
@@ -87,6 +88,7 @@ bool TaskRunner::StartTask(TTKTask& task) {
                 task.Reset();
                 task.Queue.StartFresh();
             } else {
+                RecountFromQueue(task);
                 task.Queue.PrepareResume();
             }
         } else {
@@ -114,6 +116,29 @@ bool TaskRunner::StartTask(TTKTask& task) {
     parts_.parser->Start(&task);
     parts_.dispatcher->Start(&task, parts_.parser);
     return true;
+}
+
+void TaskRunner::RecountFromQueue(TTKTask& task) {
+    // The task file is saved at the start and the end of a run, the queue file every few
+    // seconds: after a kill the queue's states are the later record of what finished.
+    int pages = 0, resources = 0, pagesSaved = 0, resourcesSaved = 0, pageErrors = 0, resourceErrors = 0;
+    for (int n = 0, count = task.Queue.Count(); n < count; ++n) {
+        const TTKQItem* item = task.Queue.Item(n);
+        if (!item)
+            continue;
+        const bool page = item->IsPage();
+        ++(page ? pages : resources);
+        if (item->State == qsError || item->State >= qsSaved)
+            ++(page ? pagesSaved : resourcesSaved);
+        if (item->State == qsError)
+            ++(page ? pageErrors : resourceErrors);
+    }
+    task.TotalPages = pages;
+    task.TotalResources = resources;
+    task.PagesSaved = pagesSaved;
+    task.ResourcesSaved = resourcesSaved;
+    task.PageErrors = pageErrors;
+    task.ResourceErrors = resourceErrors;
 }
 
 void TaskRunner::EndRun(TTKTask& task) {

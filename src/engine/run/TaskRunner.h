@@ -67,6 +67,8 @@ signals:
 
 private:
     void OnDownloadComplete(TTKTask* task);
+    // The task's item counters from its opened queue's states.
+    static void RecountFromQueue(TTKTask& task);
 
     TTKApp& app_;
     Parts parts_;
