@@ -6,6 +6,7 @@
 #include "engine/run/TarvikEngine.h"
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
+#include "platform/WebLauncher.h"
 
 #include <QTemporaryDir>
 
