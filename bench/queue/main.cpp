@@ -8,6 +8,7 @@
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
 #include "platform/MessageSink.h"
+#include "../common/LargeQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,36 +37,6 @@ double StatusMB(const char* key) {
         if (line.rfind(prefix, 0) == 0)
             return std::stod(line.substr(prefix.size())) / 1024.0;
     return 0;
-}
-
-// A queue as a finished run leaves it: every item parsed or saved, pages and resources mixed,
-// realistic address, referrer and title lengths.
-QByteArray GenerateQueue(int count) {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(count) * 230);
-    const char sep = '\xB6';
-    for (int i = 0; i < count; ++i) {
-        const bool page = i % 4 == 0;
-        const QByteArray n = QByteArray::number(i);
-        const QByteArray folder =
-            "section" + QByteArray::number(i % 97) + "/topic" + QByteArray::number(i % 1013);
-        bytes += "http://www.example-site.test/" + folder + "/item" + n + (page ? ".html" : ".jpg") + "\r\n";
-        const QList<QByteArray> fields = {page ? "10" : "5",
-                                          "200 OK",
-                                          page ? "HTML" : "Images",
-                                          "",
-                                          QByteArray::number(1 + i % 6),
-                                          "http://www.example-site.test/" + folder + "/index.html",
-                                          "Sat, 12 Dec 2026 10:00:00 GMT",
-                                          "1",
-                                          page ? "A page title of ordinary length " + n : QByteArray(),
-                                          QByteArray::number(1000 + i % 50000),
-                                          ""};
-        for (const QByteArray& f : fields)
-            bytes += f + sep;
-        bytes += "\r\n";
-    }
-    return bytes;
 }
 
 } // namespace
