@@ -3,6 +3,7 @@
 #include "ui/shared/DesktopWebLauncher.h"
 #include "ui/shared/QtMessageSink.h"
 #include "ui/main/TApplicata.h"
+#include "ui/main/RunViews.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
 #include "platform/SystemProxy.h"
@@ -10,6 +11,7 @@
 #include "ui/settings/TdlgOptions.h"
 #include "engine/documents/TempFiles.h"
 #include "engine/documents/TTKApp.h"
+#include "platform/Endpoints.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
     hints.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(hints);
 
+    // The maker's pages may lie elsewhere: a packager's mirror, or a closed port for tests.
+    if (const QByteArray base = qgetenv("TARVIK_ENDPOINT_BASE"); !base.isEmpty())
+        SetEndpointBase(base);
     AppFolders folders = AppFolders::fromEnvironment();
     const QStringList arguments = app.arguments().mid(1);
     // A second copy hands its arguments to the running one and ends without a window.
@@ -61,6 +66,7 @@ int main(int argc, char** argv) {
     EngineContext engine(options);
 
     TFormTarvik window(engine);
+    RunViews::Host(window);
     messages.setParentWidget(&window);
     window.SetApplicata(&applicata);
     window.SetCommandLine(arguments);

@@ -60,6 +60,12 @@ TFormStatus::TFormStatus(TarvikEngine& engine, QWidget* parent, ResourceReader r
         ResetStatus();
         SetStatusTask(task);
     });
+    connect(&engine_.Archives(), &ZipArchives::status, this, [this](const QString& text, int position, int maximum) {
+        if (position < 0)
+            ShowStatus(text);
+        else
+            ShowStatus(text, position, maximum);
+    });
     TThreadDownload& dispatcher = engine_.Dispatcher();
     connect(&dispatcher, &TThreadDownload::countersChanged, this, &TFormStatus::RefreshStatus);
     connect(&dispatcher, &TThreadDownload::sampleAdded, this, &TFormStatus::AddSample);

@@ -61,6 +61,8 @@ QProcessEnvironment RealWindowDriver::Environment() const {
     env.insert("XDG_CONFIG_HOME", root_.path() + "/config");
     env.insert("XDG_DATA_HOME", root_.path() + "/data");
     env.insert("TZ", "UTC");
+    // The home view's page is asked of a closed port on this machine, never of the network.
+    env.insert("TARVIK_ENDPOINT_BASE", "http://127.0.0.1:9");
     return env;
 }
 
