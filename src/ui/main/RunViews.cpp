@@ -3,7 +3,6 @@
 #include "engine/documents/TTKApp.h"
 #include "engine/run/TarvikEngine.h"
 #include "platform/Endpoints.h"
-#include "schedule/TaskList.h"
 #include "ui/browser/TFormBrowseHome.h"
 #include "ui/browser/TFormBrowser.h"
 #include "ui/main/MainWindowHooks.h"
@@ -18,11 +17,8 @@ RunViews RunViews::Host(TFormTarvik& window) {
     TTKApp& app = window.App();
     RunViews views;
 
-    views.Status = new TFormStatus(engine);
-    window.SetStatusWindow(views.Status);
-    QObject::connect(&window.Tasks(), &TaskList::refreshResources, views.Status, &TFormStatus::RefreshResources);
-    QObject::connect(views.Status, &TFormStatus::runRequested, &window,
-                     [&window](TTKTask* task) { window.Tasks().RunTask(task); });
+    // The main window hosts the status strip itself.
+    views.Status = window.StatusWindow();
 
     views.Sockets = new TFormDownloader(app, engine.Pool());
     window.SetView(View::Sockets, views.Sockets);
@@ -32,7 +28,8 @@ RunViews RunViews::Host(TFormTarvik& window) {
     window.SetView(View::Explore, views.Explore);
 
     views.Browser = new TFormBrowser(app);
-    views.Browser->SetStatusLine(views.Status->StatusLine());
+    if (views.Status)
+        views.Browser->SetStatusLine(views.Status->StatusLine());
     window.SetView(View::Browse, views.Browser);
     TFormBrowser* browser = views.Browser;
     window.Hooks().browse = [&window, browser](const QString& address) {
@@ -42,7 +39,8 @@ RunViews RunViews::Host(TFormTarvik& window) {
 
     // The home page is fetched when the Home view is first shown.
     views.Home = new TFormBrowseHome;
-    views.Home->SetStatusLine(views.Status->StatusLine());
+    if (views.Status)
+        views.Home->SetStatusLine(views.Status->StatusLine());
     window.SetView(View::Home, views.Home);
     views.Home->NavigateHome(QString::fromLatin1(EndpointURL(Endpoint::ProductHome)));
     return views;

@@ -7,8 +7,8 @@ class TFormExplore;
 class TFormStatus;
 class TFormTarvik;
 
-// The windows that watch a run, made for the main window and put in their places: the status
-// strip, the Sockets, Explore, Browse and Home views. The main window owns them.
+// The windows that watch a run, made for the main window and put in their places: the Sockets,
+// Explore, Browse and Home views (the main window hosts the status strip itself and owns them all).
 struct RunViews {
     TFormStatus* Status = nullptr;
     TFormDownloader* Sockets = nullptr;
