@@ -15,6 +15,7 @@
 #include "ui/main/TFormStatus.h"
 #include "ui/main/TFormTarvik.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLCDNumber>
 #include <QProgressBar>
@@ -43,6 +44,13 @@ void WriteSite(const QString& root) {
     write("dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
     QDir(root).mkdir("slow");
     write("slow/big.gif", QByteArray(48 * 1024, 'x'));
+}
+
+// Pictures of the views for the documentation when TARVIK_SCREENSHOT_DIR names a folder.
+void Picture(QWidget* widget, const char* name) {
+    const QString folder = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->window()->grab().save(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -89,8 +97,11 @@ TEST(RunViews, WatchARunAndBrowseItsCopy) {
     QList<int> received;
     const bool ended = QTest::qWaitFor(
         [&] {
+            const bool wasBusy = busyRow;
             for (int row = 0; row < sockets->model()->rowCount(); ++row)
                 busyRow |= sockets->model()->index(row, 0).data().toString().contains("/slow/big.gif");
+            if (busyRow && !wasBusy)
+                Picture(sockets, "sockets-view.png");
             if (pageCounts.isEmpty() || pageCounts.last() != pages->text())
                 pageCounts << pages->text();
             if (received.isEmpty() || received.last() != kilobytes->intValue())
@@ -116,6 +127,7 @@ TEST(RunViews, WatchARunAndBrowseItsCopy) {
     for (const char* path : {"/a.html", "/b.html", "/dot.gif", "/index.html", "/slow/big.gif"})
         expected << QString::fromLatin1(nginx.url(path));
     EXPECT_EQ(urls, expected);
+    Picture(views.Explore, "explore-view.png");
 
     // The start page, browsed offline, comes from the copy in the built-in browser.
     window.Hooks().browse(window.Tasks().OfflineStartPath(*task));
