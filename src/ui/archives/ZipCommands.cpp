@@ -12,7 +12,7 @@
 #include "ui/archives/ZipPagesView.h"
 #include "ui/archives/ZipTreeModel.h"
 #include "ui/archives/ZipTreeView.h"
-#include "ui/tasks/ExternalBrowsers.h"
+#include "ui/shared/BrowserPrograms.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -246,8 +246,8 @@ QString ZipCommands::BrowseProgram(BrowseWith program) {
     if (program == BrowseWith::Default)
         return {};
     if (program != BrowseWith::Notepad)
-        return ExternalBrowsers::Program(program == BrowseWith::InternetExplorer ? ExternalBrowsers::InternetExplorer
-                                                                                  : ExternalBrowsers::NetscapeNavigator);
+        return BrowserPrograms::Program(program == BrowseWith::InternetExplorer ? BrowserPrograms::InternetExplorer
+                                                                                  : BrowserPrograms::NetscapeNavigator);
     for (const QString& name : editors) {
         const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/BrowserPrograms.h"
+#include "ui/shared/BrowserPrograms.h"
 
 #include <QWidget>
 

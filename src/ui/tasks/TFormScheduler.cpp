@@ -7,7 +7,7 @@
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 #include "schedule/TaskList.h"
-#include "ui/tasks/ExternalBrowsers.h"
+#include "ui/shared/BrowserPrograms.h"
 #include "ui/tasks/TCategoryBox.h"
 #include "ui/tasks/TaskListModel.h"
 #include "ui/tasks/TaskRowDelegate.h"
@@ -42,7 +42,7 @@ TFormScheduler::TFormScheduler(TTKApp& app, TaskList& list, QWidget* parent)
     startProgram_ = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
-    findBrowser_ = [](int kind) { return ExternalBrowsers::Program(ExternalBrowsers::Kind(kind)); };
+    findBrowser_ = [](int kind) { return BrowserPrograms::Program(BrowserPrograms::Browser(kind)); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -293,10 +293,10 @@ const TaskCommands& TFormScheduler::UpdateCommands() {
         {"pmiErrorReport", commands_.browse},
         {"pmiOfflineBrowser", commands_.browse},
         {"pmiOnlineBrowser", commands_.browse},
-        {"pmiOfflineInternetExplorer", commands_.browse && !BrowserProgram(ExternalBrowsers::InternetExplorer).isEmpty()},
-        {"pmiOnlineInternetExplorer", commands_.browse && !BrowserProgram(ExternalBrowsers::InternetExplorer).isEmpty()},
-        {"pmiOfflineNetscapeNavigator", commands_.browse && !BrowserProgram(ExternalBrowsers::NetscapeNavigator).isEmpty()},
-        {"pmiOnlineNetscapeNavigator", commands_.browse && !BrowserProgram(ExternalBrowsers::NetscapeNavigator).isEmpty()},
+        {"pmiOfflineInternetExplorer", commands_.browse && !BrowserProgram(BrowserPrograms::InternetExplorer).isEmpty()},
+        {"pmiOnlineInternetExplorer", commands_.browse && !BrowserProgram(BrowserPrograms::InternetExplorer).isEmpty()},
+        {"pmiOfflineNetscapeNavigator", commands_.browse && !BrowserProgram(BrowserPrograms::NetscapeNavigator).isEmpty()},
+        {"pmiOnlineNetscapeNavigator", commands_.browse && !BrowserProgram(BrowserPrograms::NetscapeNavigator).isEmpty()},
     };
     for (const auto& [name, on] : states)
         if (QAction* action = findChild<QAction*>(QLatin1String(name)))
@@ -501,8 +501,8 @@ void TFormScheduler::Browse(BrowseVia via) {
             }
             address = frame;
         }
-        OpenWith(via == BrowseVia::OnlineInternetExplorer ? ExternalBrowsers::InternetExplorer
-                                                           : ExternalBrowsers::NetscapeNavigator,
+        OpenWith(via == BrowseVia::OnlineInternetExplorer ? BrowserPrograms::InternetExplorer
+                                                           : BrowserPrograms::NetscapeNavigator,
                  address);
         return;
     }
@@ -528,10 +528,10 @@ void TFormScheduler::Browse(BrowseVia via) {
         emit browseOfflineRequested(task, path);
         break;
     case BrowseVia::OfflineInternetExplorer:
-        OpenWith(ExternalBrowsers::InternetExplorer, path);
+        OpenWith(BrowserPrograms::InternetExplorer, path);
         break;
     case BrowseVia::OfflineNetscapeNavigator:
-        OpenWith(ExternalBrowsers::NetscapeNavigator, path);
+        OpenWith(BrowserPrograms::NetscapeNavigator, path);
         break;
     default:
         if (app_.web())

@@ -1,4 +1,4 @@
-#include "ui/main/BrowserPrograms.h"
+#include "ui/shared/BrowserPrograms.h"
 
 #include <QProcess>
 #include <QStandardPaths>
