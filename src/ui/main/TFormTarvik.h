@@ -8,17 +8,17 @@
 
 #include <memory>
 
+class AddressCommands;
 class EngineContext;
+class MainDrops;
+class MainMenuCommands;
 class MainMenus;
+class MainPanes;
+class MainSkin;
+class MainToolBar;
 class QComboBox;
-class QFileSystemModel;
-class QLabel;
-class QSplitter;
-class QStackedLayout;
 class QSystemTrayIcon;
-class QTabWidget;
-class QToolButton;
-class QTreeView;
+class RecentArchivesMenu;
 class TApplicata;
 class TFormScheduler;
 class TFormStatus;
@@ -56,6 +56,10 @@ public:
     TTKApp& App() const { return app_; }
     TFormStatus* StatusWindow() const { return status_; }
     TFormScheduler* Scheduler() const { return scheduler_; }
+    MainToolBar& ToolBar() { return *toolBar_; }
+    MainPanes& Panes() { return *panes_; }
+    QSystemTrayIcon* Tray() const { return tray_; }
+    const DialogRunner& Dialogs() const { return exec_; }
 
     // -- views --
     void ShowView(View view);
@@ -85,7 +89,7 @@ public:
     void DropAddress(const QString& address);
     // Files or addresses dropped on the window; `rightButton` offers the drop menu instead.
     void DropItems(const QStringList& items, bool rightButton);
-    QString DroppedAddress() const { return droppedAddress_; }
+    QString DroppedAddress() const;
     void SetSaveMode(int mode);
     void OpenRecentArchive(const QString& path);
     void AddRecentArchive(const QString& path);
@@ -105,11 +109,14 @@ public:
     void SetDialogRunner(DialogRunner exec) { exec_ = std::move(exec); }
     // The Home view's page shipped with the program, shown until a browser hosts the home page.
     QString LocalHomePage() const;
+    // Un-minimises, shows and activates the window.
+    void BringToFront();
+    void OpenInBrowser(const QByteArray& address);
 
     TMRUFileList& RecentURLs() { return *mruURLs_; }
     TMRUFileList& RecentFiles() { return *mruFiles_; }
-    QComboBox* AddressBox() const { return cmbURL_; }
-    QComboBox* ProfileBox() const { return cmbProfile_; }
+    QComboBox* AddressBox() const;
+    QComboBox* ProfileBox() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,24 +127,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void BuildToolBar();
-    void BuildPanes();
     void HostWindows();
-    void ForwardTaskMenu();
-    void ConnectMenus();
     void FormShow();
     void FirstActivate();
-    void RebuildReopenMenu();
-    void UpdateEditMenu();
-    void UpdateArchiveItems();
-    void FillDownloadsMenu(QMenu* menu);
-    void SetSpecialCaptions();
-    void ToggleZipPaneOrientation(bool vertical);
     void RemoveTemporaryFiles();
-    QString ViewHint(View view) const;
-    // The path of a skin picture: the current skin's, else the Default skin's; empty when none.
-    QString SkinFile(const QString& name) const;
-    void OpenInBrowser(const QByteArray& address);
 
     EngineContext& context_;
     TTKApp& app_;
@@ -146,36 +139,22 @@ private:
     std::unique_ptr<MainMenus> menus_;
     std::unique_ptr<TMRUFileList> mruURLs_;
     std::unique_ptr<TMRUFileList> mruFiles_;
+    std::unique_ptr<MainToolBar> toolBar_;
+    std::unique_ptr<MainPanes> panes_;
+    std::unique_ptr<AddressCommands> address_;
+    std::unique_ptr<MainDrops> drops_;
+    std::unique_ptr<MainSkin> skin_;
+    std::unique_ptr<MainMenuCommands> menuCommands_;
+    std::unique_ptr<RecentArchivesMenu> recentArchives_;
     MainWindowHooks hooks_;
     DialogRunner exec_ = ModalDialogRunner();
     TApplicata* applicata_ = nullptr;
     QStringList arguments_;
-    QString droppedAddress_;
     bool shown_ = false;
     bool activated_ = false;
     bool closing_ = false;
 
-    QToolButton* btnNewZip_ = nullptr;
-    QToolButton* btnOpen_ = nullptr;
-    QToolButton* btnDownloads_ = nullptr;
-    QComboBox* cmbProfile_ = nullptr;
-    QToolButton* btnTarvikMode_ = nullptr;
-    QToolButton* btnIntranetMode_ = nullptr;
-    QToolButton* btnAddToSelectedZip_ = nullptr;
-    QToolButton* btnHelp_ = nullptr;
-    QComboBox* cmbURL_ = nullptr;
-    QToolButton* btnGO_ = nullptr;
-    QLabel* lblView_ = nullptr;
-    QLabel* animation_ = nullptr;
-    QSplitter* splitter_ = nullptr;
-    QTabWidget* pcZips_ = nullptr;
-    QTreeView* tvIntranet_ = nullptr;
-    QFileSystemModel* intranetModel_ = nullptr;
-    QTabWidget* pageControl_ = nullptr;
-    QWidget* pnlStatus_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     TFormStatus* status_ = nullptr;
     TFormScheduler* scheduler_ = nullptr;
-    QAction* reopenSeparator_ = nullptr;
-    QMenu* reopenMenu_ = nullptr;
 };
