@@ -1,9 +1,11 @@
 #include "support/NginxServer.h"
 #include "ui/support/RealWindowDriver.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(200);
+        QThread::msleep(100);
     }
     return true;
 }
@@ -31,65 +33,134 @@ QByteArray TaskValue(const QString& home, const QString& name, const QByteArray&
     return {};
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray TaskFile(const QByteArray& name, const QByteArray& url, const QString& destination) {
+    return "[Task]\r\nTask Name=" + name + "\r\nURL=" + url + "\r\nDestination=" + destination.toUtf8() +
+           "\r\nIntranet Mode=1\r\nStatus=0\r\n";
+}
+
+// Where the screen shows text in one colour: the box around every pixel of that colour (glyph
+// pixels fully covered; anti-aliased edges blend with the background and do not count).
+QRect Ink(const QImage& screen, QRgb colour) {
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= 6 && std::abs(qGreen(p) - qGreen(colour)) <= 6 &&
+                std::abs(qBlue(p) - qBlue(colour)) <= 6)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QImage Screen(const RealWindowDriver& user, const QTemporaryDir& folder) {
+    const QString path = folder.filePath("screen.png");
+    QFile::remove(path);
+    if (!user.Screenshot(path))
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+const QRgb kOlive = qRgb(128, 128, 0);
+const QRgb kNavy = qRgb(0, 0, 128);
+
 } // namespace
 
-// A task file handed to the program opens the task editor; scheduled there, the task starts by
-// itself, completes, and running it again asks how through the run-task dialog.
-TEST(TaskRealWindow, ATaskScheduledInTheEditorStartsByItselfAndRunsAgainThroughTheRunTaskDialog) {
+// A task made in the editor with a moment a few seconds ahead waits, starts by itself, is shown
+// as an olive row while it downloads and a navy one once complete; running it again asks how
+// through the run-task dialog.
+TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloadingAndRunsAgainThroughTheDialog) {
     QString why;
     if (!RealWindowDriver::Available(&why) || !NginxServer::Available())
         GTEST_SKIP() << (why.isEmpty() ? QStringLiteral("nginx is not installed") : why).toStdString();
     QTemporaryDir site;
-    {
-        QFile page(site.path() + "/index.html");
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><head><title>Scheduled</title></head><body><a href=\"a.html\">A</a></body></html>");
-        QFile a(site.path() + "/a.html");
-        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-        a.write("<html><head><title>A</title></head><body>a</body></html>");
-    }
-    NginxServer nginx(site.path());
+    WriteFile(site.filePath("index.html"), "<html><head><title>Scheduled</title></head><body>"
+                                           "<a href=\"a.html\">A</a><img src=\"slow/big.gif\"></body></html>");
+    WriteFile(site.filePath("a.html"), "<html><head><title>A</title></head><body>a</body></html>");
+    QDir(site.path()).mkdir("slow");
+    // A picture served slowly keeps the task downloading for some seconds.
+    WriteFile(site.filePath("slow/big.gif"), QByteArray("GIF89a") + QByteArray(60000, 'x'));
+    NginxServer nginx(site.path(), "location /slow/ { limit_rate 10k; }");
     ASSERT_TRUE(nginx.started()) << nginx.error().toStdString();
 
     RealWindowDriver user;
     QTemporaryDir files;
-    const QString taskFile = files.path() + "/Fixture.tkt";
-    {
-        QFile f(taskFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Task]\r\nTask Name=Fixture\r\nURL=" + nginx.url("/index.html") + "\r\nDestination=" +
-                user.IntranetFolder().toUtf8() + "\r\nIntranet Mode=1\r\nStatus=0\r\n");
-    }
-    ASSERT_TRUE(user.Start({taskFile}));
+    WriteFile(files.filePath("Slow.tkt"), TaskFile("Slow", nginx.url("/index.html"), user.IntranetFolder()));
+    WriteFile(files.filePath("Other.tkt"), TaskFile("Other", "http://127.0.0.1:9/", user.IntranetFolder()));
+    // "Display Task Screen at startup": the task list is the first view.
+    user.Cli({"settings", "Zip Properties First", "1"});
+    ASSERT_TRUE(user.Start({files.filePath("Slow.tkt")}));
     const QString editor = user.WaitForWindow("Add a Task");
     ASSERT_FALSE(editor.isEmpty()) << user.ProgramOutput().toStdString();
     // From the task name to the page list, its last page (Schedule), and the schedule button.
-    for (const char* key : {"Tab", "Tab", "Tab", "End", "Tab", "Tab", "Tab", "space"})
+    for (const char* key : {"Tab", "Tab", "Tab", "End", "Tab", "Tab", "Tab"})
         ASSERT_TRUE(user.Key(editor, key));
+    // The dialog opens at the current moment; its seconds go up without carrying into the
+    // minutes, so the moment is taken early enough in its minute.
+    constexpr int kAhead = 8;
+    ASSERT_TRUE(WaitUntil([] { return QTime::currentTime().second() < 59 - kAhead - 2; }, 15000));
+    ASSERT_TRUE(user.Key(editor, "space"));
     const QString schedule = user.WaitForWindow("Schedule Task");
     ASSERT_FALSE(schedule.isEmpty()) << user.ProgramOutput().toStdString();
-    // The dialog opens at the current moment: OK schedules the task for now.
+    // "At" has the focus: the date's three parts, then the time's hours, minutes and seconds.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(user.Key(schedule, "Tab"));
+    for (int i = 0; i < kAhead; ++i)
+        ASSERT_TRUE(user.Key(schedule, "Up"));
     ASSERT_TRUE(user.Key(schedule, "Return"));
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Schedule Task").isEmpty(); }, 10000));
     ASSERT_TRUE(user.Key(editor, "Return"));
+    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status") == "1"; }, 10000))
+        << user.ProgramOutput().toStdString();
 
-    constexpr int kTaskComplete = 7;
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Fixture", "Status") == "7"; }, 60000))
-        << TaskValue(user.Home(), "Fixture", "Status").toStdString() << "\n" << user.ProgramOutput().toStdString();
-    EXPECT_FALSE(QDir(user.IntranetFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // A second task handed over meanwhile is listed and selected, so the first one's row shows
+    // its own colours.
+    ASSERT_EQ(user.StartSecondCopy({files.filePath("Other.tkt")}), 0);
+    const QString other = user.WaitForWindow("Add a Task");
+    ASSERT_FALSE(other.isEmpty()) << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(user.Key(other, "Return"));
+    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Add a Task").isEmpty(); }, 10000));
+    ASSERT_EQ(TaskValue(user.Home(), "Slow", "Status"), "1") << "started before its moment";
+    const QImage scheduled = Screen(user, files);
+    ASSERT_FALSE(scheduled.isNull());
+    EXPECT_TRUE(Ink(scheduled, kOlive).isEmpty());
+
+    constexpr int kDownloading = 2, kTaskComplete = 7;
+    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status").toInt() == kDownloading; },
+                          kAhead * 1000 + 10000))
+        << user.ProgramOutput().toStdString();
+    const QImage downloading = Screen(user, files);
+    ASSERT_EQ(TaskValue(user.Home(), "Slow", "Status").toInt(), kDownloading) << "the picture came too late";
+    const QRect row = Ink(downloading, kOlive);
+    // One row, olive across its columns (the name and the status text at least).
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_LE(row.height(), 20);
+    EXPECT_GE(row.width(), 200);
+
+    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status").toInt() == kTaskComplete; }, 60000))
+        << user.ProgramOutput().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 10000));
     user.Key(user.Windows("Tarvik 2.50").last(), "Return");
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
+    const QImage complete = Screen(user, files);
+    EXPECT_TRUE(Ink(complete, kOlive).isEmpty());
+    EXPECT_TRUE(Ink(complete.copy(0, row.top(), complete.width(), row.height()), kNavy).isValid());
 
-    // The task is still selected in the task list: the Task menu's Run asks how to run it again.
+    // Choosing the row by a click on its status text, the Task menu's Run asks how to run again.
     const QString main = user.Windows("Tarvik 2.50").first();
+    ASSERT_TRUE(user.Click(main, row.right() - 20, row.center().y()));
     ASSERT_TRUE(user.Key(main, "alt+t"));
     ASSERT_TRUE(user.Key(main, "r"));
-    const QString run = user.WaitForWindow("Tarvik - Run Task (Fixture)");
+    const QString run = user.WaitForWindow("Tarvik - Run Task (Slow)");
     ASSERT_FALSE(run.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(run, "Return")); // Resume
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 60000));
-    EXPECT_EQ(TaskValue(user.Home(), "Fixture", "Status").toInt(), kTaskComplete);
+    EXPECT_EQ(TaskValue(user.Home(), "Slow", "Status").toInt(), kTaskComplete);
     user.Key(user.Windows("Tarvik 2.50").last(), "Return");
     ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
     EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
