@@ -8,6 +8,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QFile>
+#include <QPushButton>
 
 TdlgEditProfile::TdlgEditProfile(TTKApp& app, QWidget* parent)
     : QDialog(parent), app_(app), ui(std::make_unique<Ui::TdlgEditProfile>()) {
@@ -16,6 +17,17 @@ TdlgEditProfile::TdlgEditProfile(TTKApp& app, QWidget* parent)
     panel_->setObjectName("profilePanel");
     ui->panelLayout->addWidget(panel_);
     ui->panelLayout->addStretch();
+    // The panel is made after the form's own controls, which would put it behind "Close" in the
+    // Tab order; the keyboard goes through the profile's controls first.
+    QWidget* lastOfPanel = nullptr;
+    for (QWidget* w = panel_->nextInFocusChain(); panel_->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            lastOfPanel = w;
+    if (lastOfPanel)
+        QWidget::setTabOrder(lastOfPanel, ui->btnCancel);
+    // No button answers Enter by itself: Enter on the list or a choice must not make a profile.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 
     connect(panel_, &TProfilePanel::changed, this, &TdlgEditProfile::Dirty);
     connect(ui->lvProfiles, &QListWidget::currentItemChanged, this,

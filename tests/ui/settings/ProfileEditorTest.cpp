@@ -160,4 +160,29 @@ TEST_F(ProfileEditorTest, DeleteRemovesTheFileWithoutAskingAndRelists) {
     EXPECT_TRUE(list->findItems("New Profile", Qt::MatchExactly).isEmpty());
 }
 
+// From the list the keyboard reaches the profile's controls before "Close", and Enter on the list
+// makes no profile.
+TEST_F(ProfileEditorTest, TheKeyboardGoesThroughTheControlsBeforeClose) {
+    select("Two Levels");
+    QStringList order;
+    QWidget* w = list;
+    do {
+        w = w->nextInFocusChain();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&dlg) && !w->objectName().isEmpty())
+            order.append(w->objectName());
+    } while (w != list);
+    const auto at = [&](const char* name) { return order.indexOf(QLatin1String(name)); };
+    for (const char* control : {"cbUseStartPageTitle", "cbAll", "rbLevels", "lbInc", "btnExAdd"}) {
+        EXPECT_GT(at(control), at("btnProfileDelete")) << control;
+        EXPECT_LT(at(control), at("btnCancel")) << control;
+    }
+
+    const QStringList before = files();
+    const int rows = list->count();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(list->count(), rows);
+    EXPECT_EQ(files(), before);
+}
+
 } // namespace
