@@ -82,7 +82,8 @@ TEST(ProfileRealWindow, AProfileMadeInTheEditorRulesTheRunOfTheAddressBar) {
 
     RealWindowDriver user;
     ASSERT_TRUE(user.Start({}));
-    const QString main = user.WaitForWindow("Tarvik 2.50");
+    // A first start after a build may take a while: the libraries are read from disk.
+    const QString main = user.WaitForWindow("Tarvik 2.50", 30000);
     ASSERT_FALSE(main.isEmpty()) << user.ProgramOutput().toStdString();
     // View, "Profiles Editor..." (the third item).
     ASSERT_TRUE(Keys(user, main, {"alt+v", "Down", "Down", "Return"}));

@@ -95,7 +95,8 @@ TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloading
     // "Display Task Screen at startup": the task list is the first view.
     user.Cli({"settings", "Zip Properties First", "1"});
     ASSERT_TRUE(user.Start({files.filePath("Slow.tkt")}));
-    const QString editor = user.WaitForWindow("Add a Task");
+    // A first start after a build may take a while: the libraries are read from disk.
+    const QString editor = user.WaitForWindow("Add a Task", 30000);
     ASSERT_FALSE(editor.isEmpty()) << user.ProgramOutput().toStdString();
     // From the task name to the page list, its last page (Schedule), and the schedule button.
     for (const char* key : {"Tab", "Tab", "Tab", "End", "Tab", "Tab", "Tab"})
