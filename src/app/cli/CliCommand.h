@@ -27,15 +27,37 @@ enum CliExitStatus : int {
     kExitStopped = 5,       // a run ended without completing (interrupted, or its archive not written)
 };
 
+// An option of a command, as its usage, the manual page and the shell completion show it.
+struct CliOption {
+    const char* name;  // "--profile"
+    const char* value; // what follows it ("NAME"), empty for a switch
+    const char* text;
+};
+
 struct CliCommand {
     const char* name;
     const char* synopsis; // arguments, shown after the name in the help text
     const char* summary;
     int (*run)(CliCall& call);
+    QList<CliOption> options = {};
+    // Further usage lines and notes that "COMMAND --help" shows after the options.
+    const char* notes = "";
 };
 
 // Every command of the program, in the order the help text lists them.
 const QList<CliCommand>& CliCommands();
+const CliCommand* FindCliCommand(const QString& name);
+
+// "tarvik-cli help": every command, the options of get and the exit statuses.
+void PrintUsage(QTextStream& out);
+// "tarvik-cli COMMAND --help": the command's usage, its options and notes.
+void PrintCommandUsage(QTextStream& out, const CliCommand& command);
+// True when the arguments ask for the command's usage ("--help" or "-h").
+bool AsksForHelp(const QStringList& args);
+
+// The hidden command the shell completion calls ("__complete WHAT"): prints the words that may
+// follow, one a line, without installing or changing anything in the home folder.
+int RunCompleteCommand(const QStringList& args, QTextStream& out);
 
 // Commands of the settings and documents.
 int RunProfilesCommand(CliCall& call);
