@@ -11,12 +11,17 @@
 #include "ui/settings/TdlgOptions.h"
 #include "engine/documents/TempFiles.h"
 #include "engine/documents/TTKApp.h"
+#include "platform/CommandLinePaths.h"
 #include "platform/Endpoints.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QToolTip>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,10 +36,36 @@ public:
     }
 };
 
+const char kUsage[] =
+    "Usage: tarvik [ADDRESS | TASKFILE | ARCHIVE]...\n"
+    "Opens the Tarvik window and acts on each argument:\n"
+    "  ADDRESS   an http:// address: copy the site (the Auto-Tarvik box asks for a profile)\n"
+    "  TASKFILE  a .tkt task file: add the task to the task list\n"
+    "  ARCHIVE   a .zip archive: open it in the archive view\n"
+    "Files may be given as paths or as file: URIs. When Tarvik runs already, the arguments go\n"
+    "to the running window and this start ends.\n"
+    "\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the program's version\n"
+    "\n"
+    "The home folder is $TARVIK_HOME, or ~/.local/share/Tarvik when it is not set.\n"
+    "tarvik-cli does the same work without windows.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before any window system is needed.
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::printf("Tarvik %s\n", kProgramVersion);
+        return 0;
+    }
     QApplication app(argc, argv);
+    // The desktop entry the window belongs to (its icon and name in task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
     const QString title = QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion);
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
@@ -49,7 +80,7 @@ int main(int argc, char** argv) {
     if (const QByteArray base = qgetenv("TARVIK_ENDPOINT_BASE"); !base.isEmpty())
         SetEndpointBase(base);
     AppFolders folders = AppFolders::fromEnvironment();
-    const QStringList arguments = app.arguments().mid(1);
+    const QStringList arguments = ResolveCommandLinePaths(app.arguments().mid(1), QDir::currentPath());
     // A second copy hands its arguments to the running one and ends without a window.
     TApplicata applicata(folders.home);
     if (!applicata.Start(arguments))

@@ -167,7 +167,9 @@ QComboBox* TFormTarvik::ProfileBox() const {
 
 void TFormTarvik::SetApplicata(TApplicata* applicata) {
     applicata_ = applicata;
-    connect(applicata, &TApplicata::Param, this, &TFormTarvik::Param);
+    // A handed-over address is taken as the first argument would be: a desktop that hands web
+    // links to the program expects them to be acted on.
+    connect(applicata, &TApplicata::Param, this, &TFormTarvik::HandleArgument);
     connect(applicata, &TApplicata::Restore, this, &TFormTarvik::BringToFront);
 }
 
@@ -192,11 +194,13 @@ void TFormTarvik::FormShow() {
     ApplySkin();
     ShowView(app_.ZipPropertiesFirst ? View::Tasks : View::Home);
     // Settings are applied on the first activation; a window that is never activated (no
-    // window manager) gets them once the event loop runs. The command-line argument follows.
+    // window manager) gets them once the event loop runs. The command-line arguments follow:
+    // the first as the program's own, any further ones (a file manager opening several files at
+    // once) as a second start would hand them over.
     QTimer::singleShot(0, this, [this] {
         FirstActivate();
-        if (!arguments_.isEmpty())
-            HandleArgument(arguments_.first());
+        for (const QString& argument : std::as_const(arguments_))
+            HandleArgument(argument);
     });
 }
 

@@ -69,9 +69,10 @@ public:
     // -- start-up --
     // The program's command-line arguments, acted on when the window is first shown.
     void SetCommandLine(const QStringList& arguments) { arguments_ = arguments; }
-    // The single-copy guard; its hand-overs reach Param.
+    // The single-copy guard; its hand-overs reach HandleArgument.
     void SetApplicata(TApplicata* applicata);
-    // The first command-line argument: an http address, a ".tkt" task file or a ".zip" archive.
+    // A command-line argument, the program's own or handed over by a second start: an http
+    // address, a ".tkt" task file or a ".zip" archive.
     void HandleArgument(const QString& argument);
     // An argument handed over by a second start: a ".tkt" task file or a ".zip" archive.
     void Param(const QString& parameter);

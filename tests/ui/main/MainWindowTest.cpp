@@ -418,6 +418,34 @@ TEST_F(MainWindowTest, AHandedOverTaskFileGoesToTheTaskList) {
     EXPECT_EQ(added, QStringList({"/t/Site.TKT"}));
 }
 
+TEST_F(MainWindowTest, EveryCommandLineArgumentAndEveryHandedOverAddressIsActedOn) {
+    // A file manager opens several files at once; a desktop hands web links to a running copy.
+    QStringList added, opened, asked;
+    window->Hooks().addTaskFromFile = [&](const QString& p) { added << p; };
+    window->Hooks().openZip = [&](const QString& p) { opened << p; };
+    window->Hooks().autoDialog = [&](const QString& address, const QStringList&) -> std::optional<QString> {
+        asked << address;
+        return std::nullopt;
+    };
+    window->SetCommandLine({"http://127.0.0.1:1/first/", "/t/a.tkt", "/z/b.ZIP", "/t/c.TKT"});
+    Show();
+    window->Tasks().StopScheduler();
+    ASSERT_TRUE(WaitFor([&] { return added.size() == 2; }, 5000));
+    EXPECT_EQ(asked, QStringList({"http://127.0.0.1:1/first/"}));
+    EXPECT_EQ(added, QStringList({"/t/a.tkt", "/t/c.TKT"}));
+    EXPECT_EQ(opened, QStringList({"/z/b.ZIP"}));
+
+    QTemporaryDir home;
+    TApplicata first(home.path());
+    ASSERT_TRUE(first.Start({}));
+    window->SetApplicata(&first);
+    TApplicata second(home.path());
+    EXPECT_FALSE(second.Start({"http://127.0.0.1:1/handed/", "/t/d.tkt"}));
+    ASSERT_TRUE(WaitFor([&] { return added.size() == 3; }, 5000));
+    EXPECT_EQ(asked, QStringList({"http://127.0.0.1:1/first/", "http://127.0.0.1:1/handed/"}));
+    EXPECT_EQ(added.last(), "/t/d.tkt");
+}
+
 TEST_F(MainWindowTest, TheHostedTaskListEnablesTheTaskMenu) {
     Show();
     window->Tasks().StopScheduler();
