@@ -7,7 +7,8 @@ build=${1:-"$here/build"}
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libzip-dev
           xvfb xauth fonts-dejavu-core adwaita-icon-theme libgtest-dev libgmock-dev nginx zip unzip
-          xdotool imagemagick)
+          xdotool imagemagick desktop-file-utils appstream shared-mime-info man-db groff-base
+          bash-completion)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -16,7 +16,8 @@ QString AppFolders::shippedDataFolder() {
     if (!fromEnv.isEmpty())
         return WithTrailingSlash(QDir(fromEnv).absolutePath());
     if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + "/../share/tarvik";
+        const QString installed =
+            QCoreApplication::applicationDirPath() + "/" + QStringLiteral(TARVIK_INSTALLED_DATA_DIR);
         if (QFileInfo(installed + "/FTypes.reg").exists())
             return WithTrailingSlash(QDir(installed).canonicalPath());
     }

@@ -20,8 +20,8 @@ struct AppFolders {
     // parent = root/home/, data = the shipped data unless given.
     static AppFolders under(const QString& root, const QString& data = QString());
 
-    // The shipped data folder: $TARVIK_DATA, else share/tarvik beside the installed program,
-    // else the source tree's data folder.
+    // The shipped data folder: $TARVIK_DATA, else the installation's share/tarvik, found from
+    // the program's own folder, else the source tree's data folder.
     static QString shippedDataFolder();
 };
 

@@ -44,6 +44,10 @@ int RunCli(int argc, char** argv) {
     const QString name = args[0];
     if (name == "__complete")
         return RunCompleteCommand(args.mid(1), out);
+    if (const CliCommand* c = FindCliCommand(name); c && AsksForHelp(args.mid(1))) {
+        PrintCommandUsage(out, *c);
+        return 0;
+    }
     if (name == "help" || name == "--help" || name == "-h") {
         // "help COMMAND" is "COMMAND --help".
         const CliCommand* command = args.size() > 1 ? FindCliCommand(args[1]) : nullptr;
@@ -55,10 +59,6 @@ int RunCli(int argc, char** argv) {
             PrintCommandUsage(out, *command);
         else
             PrintUsage(out);
-        return 0;
-    }
-    if (const CliCommand* c = FindCliCommand(name); c && AsksForHelp(args.mid(1))) {
-        PrintCommandUsage(out, *c);
         return 0;
     }
     if (name == "version" || name == "--version") {
