@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -55,20 +56,33 @@ bool HasTool(const char* name) {
     return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
 }
 
+// Installs the build below `stage`; returns what failed, empty when it worked. `manifest` gets the
+// list of installed files that cmake writes.
+QString Install(const QString& stage, QByteArray* manifest = nullptr) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESTDIR", stage);
+    // Naming the component writes the list to a file of its own: the build folder's
+    // install_manifest.txt lists what a real installation put where, for removing it. Test
+    // programs running side by side take turns, so that each reads the list it wrote.
+    QLockFile turn(QStringLiteral(TARVIK_BINARY_DIR) + "/install_test.lock");
+    turn.setStaleLockTime(0);
+    if (!turn.lock())
+        return QStringLiteral("cannot take the installation lock");
+    const Ran install =
+        RunProgram(QStringLiteral(TARVIK_CMAKE_COMMAND),
+                   {"--install", QStringLiteral(TARVIK_BINARY_DIR), "--prefix", kPrefix, "--component", "Unspecified"},
+                   env);
+    if (manifest)
+        *manifest = ReadFile(QStringLiteral(TARVIK_BINARY_DIR) + "/install_manifest_Unspecified.txt");
+    return install.exitCode == 0 ? QString() : install.out + install.err;
+}
+
 class Installed : public ::testing::Test {
 protected:
     // One installation for all the cases: it copies the whole program.
     static void SetUpTestSuite() {
         stage_ = new QTemporaryDir;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DESTDIR", stage_->path());
-        // A component of its own keeps the build folder's install_manifest.txt, which lists what a
-        // real installation put where, for removing it.
-        const Ran install = RunProgram(QStringLiteral(TARVIK_CMAKE_COMMAND),
-                                       {"--install", QStringLiteral(TARVIK_BINARY_DIR), "--prefix", kPrefix,
-                                        "--component", "Unspecified"},
-                                       env);
-        installError_ = install.exitCode == 0 ? QString() : install.out + install.err;
+        installError_ = Install(stage_->path());
     }
     static void TearDownTestSuite() {
         delete stage_;
@@ -310,6 +324,41 @@ TEST_F(Installed, BashCompletionOffersCommandsOptionsAndTheUsersNames) {
         expected.sort();
         EXPECT_EQ(complete(c.words), expected) << c.words.join(' ').toStdString();
     }
+}
+
+TEST(Uninstall, RemovesEveryInstalledFileAndTheProgramsOwnFolders) {
+    QTemporaryDir stage;
+    QByteArray manifest;
+    const QString failed = Install(stage.path(), &manifest);
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QTemporaryDir list;
+    const QString manifestFile = list.filePath("install_manifest.txt");
+    QFile out(manifestFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(manifest);
+    out.close();
+    // A file of someone else's in a shared folder stays.
+    QDir().mkpath(stage.path() + kPrefix + "/share/applications");
+    QFile other(stage.path() + kPrefix + "/share/applications/other.desktop");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ASSERT_TRUE(QFileInfo(stage.path() + kPrefix + "/share/tarvik/Skins/Default/go.bmp").isFile());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESTDIR", stage.path());
+    const Ran removed = RunProgram(QStringLiteral(TARVIK_CMAKE_COMMAND),
+                                   {"-DMANIFEST=" + manifestFile, "-P",
+                                    QStringLiteral(TARVIK_SOURCE_DIR) + "/cmake/Uninstall.cmake"},
+                                   env);
+    ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    QStringList left;
+    QDirIterator it(stage.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next().mid(stage.path().size());
+    EXPECT_EQ(left, QStringList({kPrefix + "/share/applications/other.desktop"}));
+    EXPECT_FALSE(QFileInfo::exists(stage.path() + kPrefix + "/share/tarvik"));
+    EXPECT_FALSE(QFileInfo::exists(stage.path() + kPrefix + "/share/doc/Tarvik"));
+    EXPECT_TRUE(QFileInfo(stage.path() + kPrefix + "/bin").isDir());
 }
 
 } // namespace

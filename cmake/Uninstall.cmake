@@ -1,0 +1,47 @@
+# Removes what "cmake --install" wrote, as its manifest lists it, below $ENV{DESTDIR} when set.
+# Usage: cmake -DMANIFEST=build/install_manifest.txt -P cmake/Uninstall.cmake
+# (the build's "uninstall" target does this). Folders of Tarvik's own that end up empty go too;
+# shared folders (bin, share/man/man1, ...) stay.
+if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "Nothing to remove: \"${MANIFEST}\" does not exist (it is written by cmake --install)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders "")
+foreach(file IN LISTS installed)
+    set(path "$ENV{DESTDIR}${file}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+        message(STATUS "Removing: ${path}")
+        file(REMOVE "${path}")
+    endif()
+    # The folders of Tarvik's own, deepest first when removed below.
+    get_filename_component(folder "${path}" DIRECTORY)
+    while(folder MATCHES "/[Tt]arvik(/|$)")
+        list(APPEND folders "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+    file(GLOB left "${folder}/*")
+    if(IS_DIRECTORY "${folder}" AND NOT left)
+        file(REMOVE_RECURSE "${folder}") # empty
+    endif()
+endforeach()
+
+# A copy removed from this machine (not from a staging folder) leaves the desktop's caches right.
+if("$ENV{DESTDIR}" STREQUAL "" AND SHARE)
+    find_program(update_mime update-mime-database)
+    find_program(update_desktop update-desktop-database)
+    find_program(update_icons gtk-update-icon-cache)
+    if(update_mime AND IS_DIRECTORY "${SHARE}/mime")
+        execute_process(COMMAND ${update_mime} "${SHARE}/mime")
+    endif()
+    if(update_desktop AND IS_DIRECTORY "${SHARE}/applications")
+        execute_process(COMMAND ${update_desktop} -q "${SHARE}/applications")
+    endif()
+    if(update_icons AND IS_DIRECTORY "${SHARE}/icons/hicolor")
+        execute_process(COMMAND ${update_icons} -q -t -f "${SHARE}/icons/hicolor")
+    endif()
+endif()
