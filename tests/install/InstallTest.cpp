@@ -282,7 +282,7 @@ TEST_F(Installed, BashCompletionOffersCommandsOptionsAndTheUsersNames) {
         words.prepend(cli);
         QString script = "source " + Share("bash-completion/completions/tarvik-cli") + "\nCOMP_WORDS=(";
         for (const QString& w : words)
-            script += "'" + QString(w).replace("\\ ", " ") + "' ";
+            script += "'" + w + "' "; // as typed, escapes and all
         script += ")\nCOMP_CWORD=" + QString::number(words.size() - 1) +
                   "\n_tarvik_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
         const Ran bash = RunProgram("bash", {"-c", script}, env);
@@ -309,6 +309,8 @@ TEST_F(Installed, BashCompletionOffersCommandsOptionsAndTheUsersNames) {
         {{"s"}, {"settings", "schedule"}},
         {{"get", "--pro"}, {"--profile"}},
         {{"get", "--profile", "W"}, {"Whole\\ Site"}},
+        {{"get", "--profile", "Whole\\ S"}, {"Whole\\ Site"}},
+        {{"get", "--profile", "\"Two L"}, {"Two Levels"}},
         {{"get", "http://h/", "--pages", ""}, {"dir", "site", "anywhere"}},
         {{"get", "--category", ""}, {"General", "Work"}},
         {{"run", "x.tkt", "--mode", "re"}, {"restart", "resume", "retry"}},
