@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -271,6 +272,48 @@ TEST_F(OptionsDialogTest, FolderButtonsBrowseForAFolder) {
     child<QToolButton>("btnTempFolder")->click();
     EXPECT_EQ(box("edTempFolder")->text(), before);
     child<QToolButton>("TransparentButton1");
+}
+
+// The box around the pixels of a picture that are nearly black (the captions' glyphs).
+QRect DarkInk(const QImage& picture, const QRect& within) {
+    QRect box;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 60)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The tabs show their captions 5 pixels from their left edge and 3 from their top (not centred
+// by the style); the form around the pages and the two folder panels take the panel colour.
+TEST_F(OptionsDialogTest, TabCaptionsSitAtTheirOffsetAndThePanelColourIsBehind) {
+    open();
+    dlg->setProxyDetector({});
+    dlg->show();
+    auto* pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentWidget(child<QWidget>("tsZipFolders"));
+    QTabBar* tabs = pages->tabBar();
+    const QImage bar = tabs->grab().toImage();
+    const QFontMetrics metrics(tabs->font());
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        const QRect ink = DarkInk(bar, tab.adjusted(2, 2, -2, 0));
+        ASSERT_FALSE(ink.isEmpty()) << i;
+        const QChar first = tabs->tabText(i).at(0);
+        EXPECT_NEAR(ink.left() - tab.left(), 5 + metrics.leftBearing(first), 1) << tabs->tabText(i).toStdString();
+        EXPECT_LT(ink.right(), tab.right()) << tabs->tabText(i).toStdString();
+        if (i == tabs->currentIndex()) // the current tab is drawn at its full height
+            EXPECT_NEAR(ink.top() - tab.top(), 3 + metrics.ascent() - metrics.capHeight(), 1);
+    }
+
+    const QColor panel = QColor::fromRgba(f.app().PanelColor);
+    ASSERT_NE(panel, dlg->palette().color(QPalette::Base));
+    const QImage form = dlg->grab().toImage();
+    EXPECT_EQ(QColor(form.pixel(1, form.height() - 2)), panel);
+    for (const char* name : {"pnlZipFolder", "pnlUnzipFolder"}) {
+        const QPoint inside = child<QWidget>(name)->mapTo(dlg.get(), QPoint(1, 1));
+        EXPECT_EQ(QColor(form.pixel(inside)), panel) << name;
+    }
 }
 
 } // namespace

@@ -25,6 +25,16 @@ TEST(SettingsScreenshots, SettingsWindows) {
 
     TdlgOptions options(f.app());
     options.setProxyDetector({});
+    // The pictures show folders as a user's home would have them, not the test's scratch folder.
+    const std::pair<const char*, const char*> folders[] = {
+        {"edTempFolder", "/tmp/Tarvik/"},
+        {"edDownloadsFolder", "/home/anna/.local/share/Tarvik/Downloads/"},
+        {"edZipFolder", "/home/anna/Zips/"},
+        {"edUnzipFolder", "/home/anna/Unzipped/"},
+        {"edIntranetFolder", "/home/anna/My Intranet/"},
+    };
+    for (const auto& [name, text] : folders)
+        options.findChild<QLineEdit*>(name)->setText(QString::fromLatin1(text));
     options.show();
     auto* pages = options.findChild<QTabWidget*>("PageControl1");
     const char* names[] = {"options-general.png", "options-zip-folders.png", "options-connection.png",
