@@ -56,6 +56,18 @@ TdlgEditTask::TdlgEditTask(TTKApp& app, TTKTask& task, const QString& caption, c
         section->setFlat(true);
     }
     ui_->cmbTaskCategory->setMinimumContentsLength(14);
+    // The sections were made after the dialog's buttons, which would put them behind "&Reset" in
+    // the Tab order: the keyboard goes through a page's controls first.
+    QWidget* lastOfPages = nullptr;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w != ui_->btnOK && w != ui_->btnCancel &&
+            w != ui_->btnReset)
+            lastOfPages = w;
+    if (lastOfPages) {
+        setTabOrder(lastOfPages, ui_->btnOK);
+        setTabOrder(ui_->btnOK, ui_->btnCancel);
+        setTabOrder(ui_->btnCancel, ui_->btnReset);
+    }
 
     account_ = new TdlgUserNamePassword(this);
     askFolder_ = [](QWidget* parent, const QString& title, const QString& start) {

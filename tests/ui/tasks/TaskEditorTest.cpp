@@ -323,3 +323,29 @@ TEST_F(TaskEditorTest, ANewTaskIsListedInItsCategoryAndCancelForgetsIt) {
     EXPECT_FALSE(form->AddTaskFromFile(app().TasksFolder + "Work/127_0.tkt"));
     EXPECT_EQ(Rows(), QStringList{"127_0"});
 }
+
+// On every page the keyboard goes from the page list through the page's controls before it
+// reaches the buttons at the bottom.
+TEST_F(TaskEditorTest, TheKeyboardGoesThroughAPageBeforeTheButtons) {
+    TdlgEditTask& dlg = Open(NewTask(), TdlgEditTask::kCreateNewTask);
+    dlg.show();
+    auto* list = Find<QListWidget>("ListView1");
+    auto* pages = Find<QStackedWidget>("PageControl1");
+    for (int page = 0; page < list->count(); ++page) {
+        list->setCurrentRow(page);
+        QStringList order;
+        QWidget* w = list;
+        do {
+            w = w->nextInFocusChain();
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&dlg))
+                order.append(w->objectName());
+        } while (w != list);
+        const QStringList buttons = {"btnOK", "btnCancel", "btnReset"};
+        ASSERT_EQ(order.mid(order.indexOf("btnOK"), 3), buttons) << order.join(' ').toStdString();
+        for (QWidget* control : pages->currentWidget()->findChildren<QWidget*>())
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(&dlg) &&
+                !control->objectName().isEmpty())
+                EXPECT_LT(order.indexOf(control->objectName()), order.indexOf("btnOK"))
+                    << control->objectName().toStdString() << " on page " << page;
+    }
+}
