@@ -93,6 +93,8 @@ TFormScheduler::TFormScheduler(TTKApp& app, TaskList& list, QWidget* parent)
         setPalette(palette);
         setAutoFillBackground(true);
         toolBar_->setPalette(palette);
+        // A tool bar fills with the button colour unless told otherwise.
+        toolBar_->setBackgroundRole(QPalette::Window);
         toolBar_->setAutoFillBackground(true);
     }
     UpdateCommands();

@@ -125,6 +125,13 @@ TEST_F(TasksWindowTest, ColumnsColoursAndIconsFollowTheTask) {
         EXPECT_EQ(Cell(0, TaskListRow::StatusColumn), TTKTask::StatusText(c.status));
         EXPECT_EQ(Cell(0, TaskListRow::PagesColumn), "3/5");
     }
+
+    // The tool panel beside the last button shows the panel colour.
+    QWidget* toolPanel = form->findChild<QWidget*>("tbTasks");
+    ASSERT_NE(toolPanel, nullptr);
+    const QImage picture = form->grab().toImage();
+    const QPoint free = toolPanel->mapTo(form.get(), QPoint(toolPanel->width() - 3, toolPanel->height() / 2));
+    EXPECT_EQ(QColor(picture.pixel(free)), QColor::fromRgba(app().PanelColor));
 }
 
 TEST_F(TasksWindowTest, CommandsFollowTheFirstSelectedTask) {
