@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -73,6 +74,9 @@ TEST_F(TaskScreenshots, TaskWindows) {
     for (int page : {0, 1, 3, 7}) {
         TdlgEditTask editor(app(), *done, TdlgEditTask::kEditTask, list->display());
         editor.findChild<QListWidget*>("ListView1")->setCurrentRow(page);
+        // Folders as a user's home would have them, not the test's scratch folder.
+        editor.findChild<QLineEdit*>("edFileName")->setText("/home/anna/Downloads/Example site.zip");
+        editor.findChild<QLineEdit*>("edIntranetFolder")->setText("/home/anna/My Intranet/");
         editor.resize(720, 480);
         Save(editor, QString("task-editor-page%1.png").arg(page + 1), false);
     }
