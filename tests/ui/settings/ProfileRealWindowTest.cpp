@@ -95,9 +95,9 @@ TEST(ProfileRealWindow, AProfileMadeInTheEditorRulesTheRunOfTheAddressBar) {
     ASSERT_TRUE(user.Type(editor, "Images only"));
     ASSERT_TRUE(user.Key(editor, "Return"));
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(user.Home() + "Profiles/Images only.tkp"); }, 10000));
-    // From the list: New, Delete, the panel, the name, "Automatically rename..." and "All", which
-    // is unticked; in the tree below it the second group, "Images", is ticked.
-    ASSERT_TRUE(Keys(user, editor, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "Down", "space"}));
+    // From the list: New, Delete, the name, "Automatically rename..." and "All", which is
+    // unticked; in the tree below it the second group, "Images", is ticked.
+    ASSERT_TRUE(Keys(user, editor, {"Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "Down", "space"}));
     // The tree's "New..." and "Edit..." ("Delete" is off on "Images"), then the depth: "This
     // page and" below "This page only", with its one level.
     ASSERT_TRUE(Keys(user, editor, {"Tab", "Tab", "Tab", "Down", "space"}));
