@@ -39,5 +39,14 @@ void TOwnerDrawTabBar::paintEvent(QPaintEvent*) {
                          rect.height() - kCaptionTop);
         painter.drawItemText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, tab.palette,
                              isTabEnabled(i), caption, QPalette::WindowText);
+        // The keyboard's place: a focus frame around the caption, as the style draws it.
+        if (tab.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(tab);
+            focus.rect = painter.fontMetrics()
+                             .boundingRect(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, caption)
+                             .adjusted(-2, -1, 2, 1);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 
 const char* const TdlgOptions::kRecentURLsKey = "\\Software\\Quenby\\Tarvik\\Recent URLs";
 const char* const TdlgOptions::kRecentFilesKey = "\\Software\\Quenby\\Tarvik\\Recent ZIP files";
@@ -116,6 +117,13 @@ bool TdlgOptions::event(QEvent* event) {
         QMetaObject::invokeMethod(this, &TdlgOptions::FormActivate, Qt::QueuedConnection);
     }
     return QDialog::event(event);
+}
+
+void TdlgOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the main window.
+    if (QScreen* shown = screen())
+        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TdlgOptions::FormActivate() {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -314,6 +315,18 @@ TEST_F(OptionsDialogTest, TabCaptionsSitAtTheirOffsetAndThePanelColourIsBehind) 
         const QPoint inside = child<QWidget>(name)->mapTo(dlg.get(), QPoint(1, 1));
         EXPECT_EQ(QColor(form.pixel(inside)), panel) << name;
     }
+}
+
+// The dialog opens centred on the screen, wherever the window that opened it lies.
+TEST_F(OptionsDialogTest, OpensCentredOnTheScreen) {
+    QWidget owner;
+    owner.setGeometry(10, 10, 200, 150);
+    owner.show();
+    TdlgOptions dialog(f.app(), &owner);
+    dialog.setProxyDetector({});
+    dialog.show();
+    const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
 }
 
 } // namespace
