@@ -94,6 +94,10 @@ QByteArray UrlFragment(const QByteArray& url) {
 }
 
 QByteArray UrlDirectory(const QByteArray& url) {
+    // The "#" part is no part of the address fetched: a "?" or "/" in it says nothing of the
+    // directory, just as the page's file is named without it.
+    if (const qsizetype hash = url.indexOf('#'); hash >= 0)
+        return UrlDirectory(url.left(hash));
     const qsizetype query = url.indexOf('?');
     const qsizetype p = query >= 0 ? query + 1 : url.size(); // 1-based
     for (qsizetype pos = p; pos >= 8; --pos) {
@@ -239,12 +243,13 @@ bool NormalizeHttpURL(QByteArray& url) {
         return false;
     if (parts.Protocol.toLower() != "http://")
         return false;
-    if (parts.Extension.isEmpty() && parts.Query.isEmpty() && !url.endsWith('/') && !url.contains('?')) {
-        // The "/" goes before a fragment so that the fragment stays one ("a#x" -> "a/#x").
-        const QByteArray body = url.left(url.size() - parts.Fragment.size());
-        if (!body.endsWith('/'))
-            url = body + '/' + parts.Fragment;
-    }
+    // Whether the last segment names a directory is read from the address without its "#" part,
+    // which may hold a "?" or a "/" of its own; the "/" goes before the "#" part so that it stays
+    // one ("a#x" -> "a/#x", "a#x?y" -> "a/#x?y").
+    const QByteArray body = CutFragment(url);
+    if (!body.endsWith('/') && !body.contains('?') &&
+        (body.size() == url.size() ? parts : TssURL(body)).Extension.isEmpty())
+        url = body + '/' + url.mid(body.size());
     url = ReplaceAllNoCase(url, "&amp;", "&");
     return true;
 }

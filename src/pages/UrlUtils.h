@@ -16,8 +16,8 @@ QByteArray UrlFileNameAndQuery(const QByteArray& url);
 QByteArray UrlQuery(const QByteArray& url);
 QByteArray UrlFragment(const QByteArray& url);
 
-// The directory of an address, always ending in "/": the address up to the last "/" before its
-// first "?" at position 8 or later, or the whole address + "/" when there is none.
+// The directory of an address, always ending in "/": the address without its "#" part, up to
+// the last "/" before its first "?" at position 8 or later, or all of it + "/" when there is none.
 QByteArray UrlDirectory(const QByteArray& url);
 
 // The directory n levels above the last directory of `url` (the prefixes ending in a "/" at
@@ -37,8 +37,9 @@ QByteArray ResolveLink(const QByteArray& link, const QByteArray& base);
 QByteArray RemoveDotSegments(const QByteArray& url);
 
 // Validates and normalises an http address in place: backslashes become "/", a missing scheme
-// is added, a last segment without extension or query gets a trailing "/". False for addresses
-// without host and for every scheme other than http.
+// is added, a last segment without extension or query (read without the "#" part) gets a
+// trailing "/" before the "#" part. False for addresses without host and for every scheme
+// other than http.
 bool NormalizeHttpURL(QByteArray& url);
 
 // ResolveLink then NormalizeHttpURL; empty when the result is not an http address.

@@ -1,5 +1,8 @@
 #include "pages/LocalNames.h"
 
+#include "pages/LocalLocation.h"
+#include "pages/UrlUtils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +55,44 @@ TEST(LocalFileName, NeverLeavesItsFolder) {
     }
     EXPECT_EQ(LocalFileName(folder, "", QByteArray("http://host/a/x\0y.htm", 21)),
               "/copies/site/host/a/x_y.htm");
+}
+
+// A start address is queued as typed and normalised, "#" part and all; the page worker computes
+// the page's links from its directory, and the page is saved by its own address. Whatever the
+// "#" part holds ("?", "/"), both must name the same folder, and ordinary addresses keep the
+// names they always had.
+TEST(LocalFileName, AStartPageLiesInTheFolderItsLinksAreComputedFrom) {
+    const QString folder = "/copies/site/";
+    const struct {
+        const char* typed;
+        const char* normalised;
+        const char* directory;
+        const char* file;
+    } cases[] = {
+        {"http://h/a/z@#x?=", "http://h/a/z@/#x?=", "http://h/a/z@/", "h/a/z@/index.htm"},
+        {"http://h/a/z#x?q=1", "http://h/a/z/#x?q=1", "http://h/a/z/", "h/a/z/index.htm"},
+        {"http://h/a/z#x/y?q", "http://h/a/z/#x/y?q", "http://h/a/z/", "h/a/z/index.htm"},
+        {"http://h/a/z#x/y", "http://h/a/z/#x/y", "http://h/a/z/", "h/a/z/index.htm"},
+        {"http://h/a/b.htm#x/y?q", "http://h/a/b.htm#x/y?q", "http://h/a/", "h/a/b.htm"},
+        {"http://h#x?q", "http://h/#x?q", "http://h/", "h/index.htm"},
+        // Ordinary addresses.
+        {"http://h/a#top", "http://h/a/#top", "http://h/a/", "h/a/index.htm"},
+        {"http://h/a/b.htm", "http://h/a/b.htm", "http://h/a/", "h/a/b.htm"},
+        {"http://h/a/s.cgi?x=1/2#f", "http://h/a/s.cgi?x=1/2#f", "http://h/a/", "h/a/s.cgi¿x=1¡2.html"},
+        {"http://h/a/s.cgi?x=1#f/g?h", "http://h/a/s.cgi?x=1#f/g?h", "http://h/a/", "h/a/s.cgi¿x=1.html"},
+        {"h/docs", "http://h/docs/", "http://h/docs/", "h/docs/index.htm"},
+    };
+    for (const auto& c : cases) {
+        QByteArray url = c.typed;
+        ASSERT_TRUE(NormalizeHttpURL(url)) << c.typed;
+        EXPECT_EQ(url, QByteArray(c.normalised)) << c.typed;
+        const QByteArray directory = UrlDirectory(url);
+        EXPECT_EQ(directory, QByteArray(c.directory)) << c.typed;
+        const QString file = LocalFileName(folder, directory, url);
+        EXPECT_EQ(file, folder + QString::fromUtf8(c.file)) << c.typed;
+        EXPECT_EQ(file.left(file.lastIndexOf('/')), folder + LocalLocation::OfDirectory(directory).RelativePath())
+            << c.typed;
+    }
 }
 
 TEST(LocalFileName, KeepsTheWholePathWithinTheSystemLimit) {
