@@ -2,8 +2,15 @@
 
 // The queue file of a large finished task, shared by the benchmarks that open one.
 
+#include "engine/documents/TTKApp.h"
+#include "engine/documents/TTKTask.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
+
+#include <memory>
 
 // A queue as a finished run leaves it: every item parsed or saved, pages and resources mixed,
 // realistic address, referrer and title lengths.
@@ -33,4 +40,16 @@ inline QByteArray GenerateQueue(int count) {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+// The task "Large" of the default category with `count` items in its queue file, not opened yet.
+inline std::unique_ptr<TTKTask> MakeLargeTask(TTKApp& app, int count) {
+    auto task = std::make_unique<TTKTask>(app);
+    task->TaskName = "Large";
+    task->FilePath = app.TasksFolder + "General/Large.tkt";
+    QDir().mkpath(app.TasksFolder + "General");
+    QFile file(app.TasksFolder + "General/Large.dwn");
+    if (file.open(QIODevice::WriteOnly))
+        file.write(GenerateQueue(count));
+    return task;
 }

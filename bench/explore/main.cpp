@@ -6,47 +6,18 @@
 //
 // "queue" opens the same queue without a view, for the memory the queue takes by itself.
 
+#include "../common/BenchHome.h"
 #include "../common/LargeQueue.h"
-#include "engine/documents/TTKApp.h"
-#include "engine/documents/TTKTask.h"
-#include "engine/run/EngineContext.h"
+#include "../common/Measure.h"
 #include "engine/run/TarvikEngine.h"
-#include "platform/MessageSink.h"
 #include "ui/main/ExploreModel.h"
 #include "ui/main/TFormExplore.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTreeView>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
-
-namespace {
-
-using Timer = std::chrono::steady_clock;
-
-double Ms(Timer::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
-double StatusMB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -55,24 +26,10 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const bool withView = !(argc > 2 && QByteArray(argv[2]) == "queue");
 
-    QTemporaryDir root;
-    ConsoleMessageSink messages;
-    EngineContext::Options options;
-    options.folders = AppFolders::under(root.path());
-    options.messages = &messages;
-    EngineContext context(options);
-    TTKApp& app = context.app();
-    TarvikEngine engine(app);
-
-    TTKTask task(app);
-    task.TaskName = "Large";
-    task.FilePath = app.TasksFolder + "General/Large.tkt";
-    QDir().mkpath(app.TasksFolder + "General");
-    {
-        QFile file(app.TasksFolder + "General/Large.dwn");
-        file.open(QIODevice::WriteOnly);
-        file.write(GenerateQueue(count));
-    }
+    BenchHome home;
+    TarvikEngine engine(home.app());
+    std::unique_ptr<TTKTask> large = MakeLargeTask(home.app(), count);
+    TTKTask& task = *large;
 
     std::unique_ptr<TFormExplore> form;
     if (withView) {
@@ -84,7 +41,7 @@ int main(int argc, char** argv) {
     const double rssBefore = StatusMB("VmRSS");
 
     // Opening: the queue is read and every row listed, then the first screen is painted.
-    auto t0 = Timer::now();
+    auto t0 = BenchTimer::now();
     if (form)
         form->SetExploreTask(&task, true);
     else if (!task.Queue.OpenQueue())
@@ -92,7 +49,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (form)
         form->List()->viewport()->repaint();
-    const double openMs = Ms(Timer::now() - t0);
+    const double openMs = Ms(BenchTimer::now() - t0);
     const double rssOpen = StatusMB("VmRSS");
     if (!form) {
         std::printf("items                          %d\n", count);
@@ -107,23 +64,23 @@ int main(int argc, char** argv) {
     }
 
     // Jumping to the end and painting the last screen.
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     list->scrollToBottom();
     list->viewport()->repaint();
-    const double endMs = Ms(Timer::now() - t0);
+    const double endMs = Ms(BenchTimer::now() - t0);
 
     // Paging down from the top, one screen at a time, each painted.
     list->scrollToTop();
     list->setCurrentIndex(list->model()->index(0, 0));
     list->setFocus();
     constexpr int kPages = 300;
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     for (int i = 0; i < kPages; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(list, &press);
         list->viewport()->repaint();
     }
-    const double pageMs = Ms(Timer::now() - t0) / kPages;
+    const double pageMs = Ms(BenchTimer::now() - t0) / kPages;
     const double rssScrolled = StatusMB("VmRSS");
 
     std::printf("items                          %d\n", count);

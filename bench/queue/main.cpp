@@ -4,70 +4,27 @@
 //
 //   queue_bench [items=100000]
 
-#include "engine/run/EngineContext.h"
-#include "engine/documents/TTKApp.h"
-#include "engine/documents/TTKTask.h"
-#include "platform/MessageSink.h"
+#include "../common/BenchHome.h"
 #include "../common/LargeQueue.h"
+#include "../common/Measure.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
-
-namespace {
-
-using Timer = std::chrono::steady_clock;
-
-double Ms(Timer::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
-double StatusMB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    QTemporaryDir root;
-    ConsoleMessageSink messages;
-    EngineContext::Options options;
-    options.folders = AppFolders::under(root.path());
-    options.messages = &messages;
-    EngineContext engine(options);
-    TTKApp& app = engine.app();
-
-    TTKTask task(app);
-    task.TaskName = "Large";
-    task.FilePath = app.TasksFolder + "General/Large.tkt";
-    QDir().mkpath(app.TasksFolder + "General");
-    {
-        QFile file(app.TasksFolder + "General/Large.dwn");
-        file.open(QIODevice::WriteOnly);
-        file.write(GenerateQueue(count));
-    }
+    BenchHome home;
+    std::unique_ptr<TTKTask> large = MakeLargeTask(home.app(), count);
+    TTKTask& task = *large;
     const double rssBefore = StatusMB("VmRSS");
 
-    auto t0 = Timer::now();
+    auto t0 = BenchTimer::now();
     if (!task.Queue.OpenQueue())
         return 1;
-    const double openMs = Ms(Timer::now() - t0);
+    const double openMs = Ms(BenchTimer::now() - t0);
     const double rssOpen = StatusMB("VmRSS");
 
     // Every item is finished (pages parsed, resources saved). Make the last page and the last
@@ -81,25 +38,25 @@ int main(int argc, char** argv) {
         else if (!item->IsPage() && !lastResource)
             lastResource = item;
     }
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     TTKQItem* awaiting = task.Queue.PageAwaitingParse(); // the first saved resource is no page
-    const double parseMs = Ms(Timer::now() - t0);
+    const double parseMs = Ms(BenchTimer::now() - t0);
     task.Queue.SetState(lastPage, qsNone);
     task.Queue.SetState(lastResource, qsNone);
 
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     TTKQItem* page = task.Queue.NextPage();
-    const double pageMs = Ms(Timer::now() - t0);
-    t0 = Timer::now();
+    const double pageMs = Ms(BenchTimer::now() - t0);
+    t0 = BenchTimer::now();
     TTKQItem* resource = task.Queue.NextResource();
-    const double resourceMs = Ms(Timer::now() - t0);
+    const double resourceMs = Ms(BenchTimer::now() - t0);
     if (page != lastPage || resource != lastResource || awaiting != nullptr) {
         std::fprintf(stderr, "wrong selection\n");
         return 1;
     }
     // A dispatcher step: take the item, start it, select again.
     constexpr int kRounds = 10000;
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     for (int i = 0; i < kRounds; ++i) {
         TTKQItem* item = task.Queue.NextResource();
         if (item != lastResource)
@@ -107,24 +64,24 @@ int main(int argc, char** argv) {
         task.Queue.SetState(item, qsDownloading);
         task.Queue.SetState(item, qsNone);
     }
-    const double stepUs = Ms(Timer::now() - t0) * 1000 / kRounds;
+    const double stepUs = Ms(BenchTimer::now() - t0) * 1000 / kRounds;
 
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     int hits = 0;
     for (int i = 0; i < kRounds; ++i)
         hits += task.Queue.HasURL("HTTP://WWW.EXAMPLE-SITE.TEST/SECTION" + QByteArray::number(i % 97) +
                                   "/TOPIC" + QByteArray::number(i % 1013) + "/ITEM" + QByteArray::number(i) +
                                   (i % 4 == 0 ? ".HTML" : ".JPG"));
-    const double lookupUs = Ms(Timer::now() - t0) * 1000 / kRounds;
+    const double lookupUs = Ms(BenchTimer::now() - t0) * 1000 / kRounds;
     if (hits != kRounds) {
         std::fprintf(stderr, "address index missed %d addresses\n", kRounds - hits);
         return 1;
     }
 
-    t0 = Timer::now();
+    t0 = BenchTimer::now();
     if (!task.Queue.SaveQueue())
         return 1;
-    const double saveMs = Ms(Timer::now() - t0);
+    const double saveMs = Ms(BenchTimer::now() - t0);
 
     std::printf("items                         %d\n", count);
     std::printf("OpenQueue (with address index) %.0f ms\n", openMs);

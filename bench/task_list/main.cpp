@@ -2,17 +2,15 @@
 // reports how long the listing and the first painting of the rows take.
 //
 //     task_list_bench [tasks=500]
+#include "../common/BenchHome.h"
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
-#include "engine/run/EngineContext.h"
-#include "platform/MessageSink.h"
 #include "schedule/TaskList.h"
 #include "ui/tasks/TFormScheduler.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
 
@@ -22,13 +20,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
 
-    QTemporaryDir root;
-    ConsoleMessageSink messages;
-    EngineContext::Options options;
-    options.folders = AppFolders::under(root.path());
-    options.messages = &messages;
-    EngineContext engine(options);
-    TTKApp& app = engine.app();
+    BenchHome home;
+    TTKApp& app = home.app();
     for (int i = 0; i < count; ++i) {
         TTKTask task(app);
         task.TaskName = QString("Site %1").arg(i, 5, 10, QChar('0'));
