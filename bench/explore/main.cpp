@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     if (!form) {
         std::printf("items                          %d\n", count);
         std::printf("OpenQueue without a view       %.0f ms\n", openMs);
-        std::printf("resident memory, queue open    %.1f MB (queue: %.1f MB)\n", rssOpen, rssOpen - rssBefore);
+        std::printf("resident memory, queue open    %.1f MB (queue: %.1f MB)\n", rssOpen,
+                    rssOpen - rssBefore);
         return 0;
     }
     QTreeView* list = form->List();
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     std::printf("jump to the end and paint      %.1f ms\n", endMs);
     std::printf("page down and paint            %.2f ms per screen (%d screens)\n", pageMs, kPages);
     std::printf("rows whose texts were read     %lld\n", static_cast<long long>(form->Model().TextLoads()));
-    std::printf("resident memory, queue open    %.1f MB (queue and view: %.1f MB)\n", rssOpen, rssOpen - rssBefore);
+    std::printf("resident memory, queue open    %.1f MB (queue and view: %.1f MB)\n", rssOpen,
+                rssOpen - rssBefore);
     std::printf("resident memory after paging   %.1f MB\n", rssScrolled);
     std::printf("peak resident memory           %.1f MB\n", StatusMB("VmHWM"));
     return 0;

@@ -90,7 +90,8 @@ TEST(LocalFileName, AStartPageLiesInTheFolderItsLinksAreComputedFrom) {
         EXPECT_EQ(directory, QByteArray(c.directory)) << c.typed;
         const QString file = LocalFileName(folder, directory, url);
         EXPECT_EQ(file, folder + QString::fromUtf8(c.file)) << c.typed;
-        EXPECT_EQ(file.left(file.lastIndexOf('/')), folder + LocalLocation::OfDirectory(directory).RelativePath())
+        EXPECT_EQ(file.left(file.lastIndexOf('/')),
+                  folder + LocalLocation::OfDirectory(directory).RelativePath())
             << c.typed;
     }
 }

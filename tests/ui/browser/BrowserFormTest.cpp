@@ -1,4 +1,4 @@
-#include "../main/EngineFixture.h"
+#include "ui/main/RunViewFixture.h"
 #include "support/TestHttpServer.h"
 
 #include "ui/browser/OfflineGuard.h"
@@ -23,7 +23,7 @@ void WriteFile(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-struct BrowserFixture : EngineFixture {
+struct BrowserFixture : RunViewFixture {
     QLabel statusLine;
     TFormBrowser form{app()};
     QSignalSpy statuses{&form, &TFormBrowser::statusShown};

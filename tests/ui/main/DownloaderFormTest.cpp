@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "RunViewFixture.h"
 
 #include "ui/main/SocketsModel.h"
 #include "ui/main/TFormDownloader.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-struct DownloaderFixture : EngineFixture {
+struct DownloaderFixture : RunViewFixture {
     ConnectionPool& pool = engine->Pool();
     TFormDownloader form{app(), pool};
     QSlider* sockets = form.findChild<QSlider*>("tbSockets");

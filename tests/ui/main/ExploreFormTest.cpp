@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "RunViewFixture.h"
 
 #include "ui/main/ExploreModel.h"
 #include "ui/main/TFormExplore.h"
@@ -42,13 +42,13 @@ const ItemSpec kItems[] = {
     {"http://127.0.0.1/e.htm", "HTML", qsNone, qmDownload, ""},
 };
 
-struct ExploreFixture : EngineFixture {
+struct ExploreFixture : RunViewFixture {
     RecordingWeb web;
     std::unique_ptr<TTKTask> task;
     std::unique_ptr<TFormExplore> form;
 
     // The launcher is only used after the fixture is made.
-    ExploreFixture() : EngineFixture(&web) {
+    ExploreFixture() : RunViewFixture(&web) {
         task = NewTask();
         task->IntranetMode = true;
         task->Destination = root.path() + "/copy/";

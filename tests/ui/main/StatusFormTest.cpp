@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "RunViewFixture.h"
 
 #include "platform/DateTimeText.h"
 #include "ui/main/TFormStatus.h"
@@ -19,7 +19,7 @@ namespace {
 const QString kLowWarning = "System resources for have dropped to below 10%.  Please close some windows you "
                             "aren't using now.\nIf you don't your computer may stop working.";
 
-struct StatusFixture : EngineFixture {
+struct StatusFixture : RunViewFixture {
     std::optional<SystemResources> resources = SystemResources{55, 55, 55};
     TFormStatus form{*engine, nullptr, [this] { return resources; }};
     std::unique_ptr<TTKTask> task = NewTask();
@@ -205,7 +205,7 @@ TEST(StatusForm, FreeResourcesGaugeAndItsWarning) {
     EXPECT_EQ(gauge->value(), 9);
 
     // Where nothing is measured the gauge is left out.
-    EngineFixture bare;
+    RunViewFixture bare;
     TFormStatus form(*bare.engine, nullptr, [] { return std::optional<SystemResources>(); });
     EXPECT_EQ(form.findChild<QProgressBar*>("MMLEDGaugeResources"), nullptr);
     form.RefreshResources();

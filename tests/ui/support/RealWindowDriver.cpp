@@ -1,5 +1,7 @@
 #include "ui/support/RealWindowDriver.h"
 
+#include "support/NginxServer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +20,8 @@ QString Binary(const char* name) {
 RealWindowDriver::RealWindowDriver() {
     for (const char* d : {"home", "tmp", "runtime", "config", "data"})
         QDir(root_.path()).mkpath(d);
-    QFile::setPermissions(root_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
+    QFile::setPermissions(root_.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 RealWindowDriver::~RealWindowDriver() {
@@ -35,18 +37,41 @@ RealWindowDriver::~RealWindowDriver() {
     }
 }
 
-bool RealWindowDriver::Available(QString* why) {
+QString RealWindowDriver::Missing(bool servesSite) {
     for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            *why = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool);
-            return false;
-        }
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool);
     }
-    if (!QFileInfo(Binary("tarvik")).isExecutable()) {
-        *why = QStringLiteral("the tarvik program is not built");
-        return false;
+    if (!QFileInfo(Binary("tarvik")).isExecutable())
+        return QStringLiteral("the tarvik program is not built");
+    if (servesSite && !NginxServer::Available())
+        return QStringLiteral("nginx is not installed (scripts/setup.sh installs it)");
+    return QString();
+}
+
+bool RealWindowDriver::WaitUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
     }
     return true;
+}
+
+QString RealWindowDriver::Serve(const QMap<QString, QByteArray>& files, const QString& serverConfig) {
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(site_.filePath(it.key()));
+        QDir().mkpath(QFileInfo(file).path());
+        if (!file.open(QIODevice::WriteOnly) || file.write(*it) != it->size())
+            return QStringLiteral("cannot write ") + file.fileName();
+    }
+    nginx_ = std::make_unique<NginxServer>(site_.path(), serverConfig);
+    return nginx_->started() ? QString() : nginx_->error();
+}
+
+QByteArray RealWindowDriver::SiteURL(const QByteArray& path) const {
+    return nginx_ ? nginx_->url(path) : QByteArray();
 }
 
 QProcessEnvironment RealWindowDriver::Environment() const {
@@ -157,6 +182,13 @@ bool RealWindowDriver::Type(const QString& windowId, const QString& text) const 
     return code == 0;
 }
 
+bool RealWindowDriver::Keys(const QString& windowId, std::initializer_list<const char*> keys) const {
+    for (const char* key : keys)
+        if (!Key(windowId, QLatin1String(key)))
+            return false;
+    return true;
+}
+
 bool RealWindowDriver::Click(const QString& windowId, int x, int y) const {
     int code = 0;
     Xdotool({"mousemove", "--window", windowId, QString::number(x), QString::number(y), "click", "1"}, &code);
@@ -185,4 +217,31 @@ QString RealWindowDriver::Cli(const QStringList& arguments, int* exitCode) const
 QString RealWindowDriver::ProgramOutput() {
     output_ += QString::fromLocal8Bit(program_.readAll());
     return output_;
+}
+
+QStringList RealWindowDriver::TaskNames(const QString& category) const {
+    QStringList names;
+    for (const QFileInfo& file :
+         QDir(Home() + "Tasks/" + category).entryInfoList({"*.tkt"}, QDir::Files, QDir::Name))
+        names.append(file.completeBaseName());
+    return names;
+}
+
+QByteArray RealWindowDriver::TaskValue(const QString& task, const QByteArray& key,
+                                       const QString& category) const {
+    QFile file(Home() + "Tasks/" + category + "/" + task + ".tkt");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+bool RealWindowDriver::AnswerCompletionMessage(int ms) const {
+    const QString title = QStringLiteral("Tarvik 2.50");
+    if (!WaitUntil([&] { return Windows(title).size() == 2; }, ms))
+        return false;
+    Key(Windows(title).last(), "Return");
+    return WaitUntil([&] { return Windows(title).size() == 1; }, 10000);
 }

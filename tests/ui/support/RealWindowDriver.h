@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class NginxServer;
 
 // Drives the `tarvik` program as a user would: its own X server (Xvfb), its own home, temporary
 // and runtime folders, and xdotool for keys and clicks. One driver is one user session; tests of
@@ -13,8 +19,17 @@ public:
     RealWindowDriver();
     ~RealWindowDriver();
 
-    // Xvfb, xdotool and the program are there.
-    static bool Available(QString* why);
+    // What the program needs to be driven here and is missing: Xvfb, xdotool, the program
+    // itself, and nginx when the test serves a site. Empty when nothing is.
+    static QString Missing(bool servesSite = false);
+    // Checks `done` every 100 ms until it holds; false when `ms` passed first.
+    static bool WaitUntil(const std::function<bool()>& done, int ms);
+
+    // Serves `files` (name -> body) from a folder of their own with nginx on 127.0.0.1, with
+    // `serverConfig` in its server block (locations, rates); what went wrong, or empty.
+    QString Serve(const QMap<QString, QByteArray>& files, const QString& serverConfig = QString());
+    // The address of a served file ("/index.html").
+    QByteArray SiteURL(const QByteArray& path) const;
 
     // Starts the X server (once) and the program with `arguments`.
     bool Start(const QStringList& arguments);
@@ -36,6 +51,8 @@ public:
     // Gives the window the keyboard focus and types `keys` (xdotool key names: "Return", "alt+F4").
     bool Key(const QString& windowId, const QString& keys) const;
     bool Type(const QString& windowId, const QString& text) const;
+    // Presses keys one after another.
+    bool Keys(const QString& windowId, std::initializer_list<const char*> keys) const;
     // Clicks at a point of the window.
     bool Click(const QString& windowId, int x, int y) const;
     // A picture of the whole screen.
@@ -45,11 +62,21 @@ public:
     // What the program wrote to its error stream so far.
     QString ProgramOutput();
 
+    // The names of the task files of a category of the program's home, and a value of one ("Status").
+    QStringList TaskNames(const QString& category = QStringLiteral("General")) const;
+    QByteArray TaskValue(const QString& task, const QByteArray& key,
+                         const QString& category = QStringLiteral("General")) const;
+    // A run ends with its completion message, a second window titled like the main window: waits
+    // for it, answers it with Return and waits until it has gone.
+    bool AnswerCompletionMessage(int ms = 60000) const;
+
 private:
     QString Xdotool(const QStringList& arguments, int* exitCode = nullptr) const;
     QProcessEnvironment Environment() const;
 
     QTemporaryDir root_;
+    QTemporaryDir site_;
+    std::unique_ptr<NginxServer> nginx_;
     QProcess xvfb_;
     QProcess program_;
     QString display_;

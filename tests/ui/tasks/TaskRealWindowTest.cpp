@@ -1,37 +1,13 @@
-#include "support/NginxServer.h"
 #include "ui/support/RealWindowDriver.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-// A value of the task file of that name in the General category, or empty.
-QByteArray TaskValue(const QString& home, const QString& name, const QByteArray& key) {
-    QFile f(home + "Tasks/General/" + name + ".tkt");
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key + "="))
-            return line.mid(key.size() + 1).trimmed();
-    return {};
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -74,23 +50,23 @@ const QRgb kNavy = qRgb(0, 0, 128);
 // A task made in the editor with a moment a few seconds ahead waits, starts by itself, is shown
 // as an olive row while it downloads and a navy one once complete; running it again asks how
 // through the run-task dialog.
-TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloadingAndRunsAgainThroughTheDialog) {
-    QString why;
-    if (!RealWindowDriver::Available(&why) || !NginxServer::Available())
-        GTEST_SKIP() << (why.isEmpty() ? QStringLiteral("nginx is not installed") : why).toStdString();
-    QTemporaryDir site;
-    WriteFile(site.filePath("index.html"), "<html><head><title>Scheduled</title></head><body>"
-                                           "<a href=\"a.html\">A</a><img src=\"slow/big.gif\"></body></html>");
-    WriteFile(site.filePath("a.html"), "<html><head><title>A</title></head><body>a</body></html>");
-    QDir(site.path()).mkdir("slow");
-    // A picture served slowly keeps the task downloading for some seconds.
-    WriteFile(site.filePath("slow/big.gif"), QByteArray("GIF89a") + QByteArray(60000, 'x'));
-    NginxServer nginx(site.path(), "location /slow/ { limit_rate 10k; }");
-    ASSERT_TRUE(nginx.started()) << nginx.error().toStdString();
-
+TEST(TaskRealWindow,
+     ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloadingAndRunsAgainThroughTheDialog) {
+    if (const QString missing = RealWindowDriver::Missing(true); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     RealWindowDriver user;
+    // A picture served slowly keeps the task downloading for some seconds.
+    const QString error =
+        user.Serve({{"index.html", "<html><head><title>Scheduled</title></head><body>"
+                                   "<a href=\"a.html\">A</a><img src=\"slow/big.gif\"></body></html>"},
+                    {"a.html", "<html><head><title>A</title></head><body>a</body></html>"},
+                    {"slow/big.gif", QByteArray("GIF89a") + QByteArray(60000, 'x')}},
+                   "location /slow/ { limit_rate 10k; }");
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
     QTemporaryDir files;
-    WriteFile(files.filePath("Slow.tkt"), TaskFile("Slow", nginx.url("/index.html"), user.IntranetFolder()));
+    WriteFile(files.filePath("Slow.tkt"),
+              TaskFile("Slow", user.SiteURL("/index.html"), user.IntranetFolder()));
     WriteFile(files.filePath("Other.tkt"), TaskFile("Other", "http://127.0.0.1:9/", user.IntranetFolder()));
     // "Display Task Screen at startup": the task list is the first view.
     user.Cli({"settings", "Zip Properties First", "1"});
@@ -104,7 +80,8 @@ TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloading
     // The dialog opens at the current moment; its seconds go up without carrying into the
     // minutes, so the moment is taken early enough in its minute.
     constexpr int kAhead = 8;
-    ASSERT_TRUE(WaitUntil([] { return QTime::currentTime().second() < 59 - kAhead - 2; }, 15000));
+    ASSERT_TRUE(
+        RealWindowDriver::WaitUntil([] { return QTime::currentTime().second() < 59 - kAhead - 2; }, 15000));
     ASSERT_TRUE(user.Key(editor, "space"));
     const QString schedule = user.WaitForWindow("Schedule Task");
     ASSERT_FALSE(schedule.isEmpty()) << user.ProgramOutput().toStdString();
@@ -114,9 +91,9 @@ TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloading
     for (int i = 0; i < kAhead; ++i)
         ASSERT_TRUE(user.Key(schedule, "Up"));
     ASSERT_TRUE(user.Key(schedule, "Return"));
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Schedule Task").isEmpty(); }, 10000));
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.Windows("Schedule Task").isEmpty(); }, 10000));
     ASSERT_TRUE(user.Key(editor, "Return"));
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status") == "1"; }, 10000))
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.TaskValue("Slow", "Status") == "1"; }, 10000))
         << user.ProgramOutput().toStdString();
 
     // A second task handed over meanwhile is listed and selected, so the first one's row shows
@@ -125,29 +102,28 @@ TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloading
     const QString other = user.WaitForWindow("Add a Task");
     ASSERT_FALSE(other.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(other, "Return"));
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Add a Task").isEmpty(); }, 10000));
-    ASSERT_EQ(TaskValue(user.Home(), "Slow", "Status"), "1") << "started before its moment";
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.Windows("Add a Task").isEmpty(); }, 10000));
+    ASSERT_EQ(user.TaskValue("Slow", "Status"), "1") << "started before its moment";
     const QImage scheduled = Screen(user, files);
     ASSERT_FALSE(scheduled.isNull());
     EXPECT_TRUE(Ink(scheduled, kOlive).isEmpty());
 
     constexpr int kDownloading = 2, kTaskComplete = 7;
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status").toInt() == kDownloading; },
-                          kAhead * 1000 + 10000))
+    ASSERT_TRUE(RealWindowDriver::WaitUntil(
+        [&] { return user.TaskValue("Slow", "Status").toInt() == kDownloading; }, kAhead * 1000 + 10000))
         << user.ProgramOutput().toStdString();
     const QImage downloading = Screen(user, files);
-    ASSERT_EQ(TaskValue(user.Home(), "Slow", "Status").toInt(), kDownloading) << "the picture came too late";
+    ASSERT_EQ(user.TaskValue("Slow", "Status").toInt(), kDownloading) << "the picture came too late";
     const QRect row = Ink(downloading, kOlive);
     // One row, olive across its columns (the name and the status text at least).
     ASSERT_FALSE(row.isEmpty());
     EXPECT_LE(row.height(), 20);
     EXPECT_GE(row.width(), 200);
 
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Slow", "Status").toInt() == kTaskComplete; }, 60000))
+    ASSERT_TRUE(RealWindowDriver::WaitUntil(
+        [&] { return user.TaskValue("Slow", "Status").toInt() == kTaskComplete; }, 60000))
         << user.ProgramOutput().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 10000));
-    user.Key(user.Windows("Tarvik 2.50").last(), "Return");
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
+    ASSERT_TRUE(user.AnswerCompletionMessage(10000));
     const QImage complete = Screen(user, files);
     EXPECT_TRUE(Ink(complete, kOlive).isEmpty());
     EXPECT_TRUE(Ink(complete.copy(0, row.top(), complete.width(), row.height()), kNavy).isValid());
@@ -160,9 +136,7 @@ TEST(TaskRealWindow, ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloading
     const QString run = user.WaitForWindow("Tarvik - Run Task (Slow)");
     ASSERT_FALSE(run.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(run, "Return")); // Resume
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 60000));
-    EXPECT_EQ(TaskValue(user.Home(), "Slow", "Status").toInt(), kTaskComplete);
-    user.Key(user.Windows("Tarvik 2.50").last(), "Return");
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
+    ASSERT_TRUE(user.AnswerCompletionMessage(60000));
+    EXPECT_EQ(user.TaskValue("Slow", "Status").toInt(), kTaskComplete);
     EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
 }

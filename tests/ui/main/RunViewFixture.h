@@ -13,14 +13,14 @@
 #include <memory>
 
 // The engine objects a run view watches, over a scratch home folder and a clock that stands still.
-struct EngineFixture {
+struct RunViewFixture {
     QTemporaryDir root;
     ScriptedMessageSink messages;
     FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(12, 0))};
     std::unique_ptr<EngineContext> context;
     std::unique_ptr<TarvikEngine> engine;
 
-    explicit EngineFixture(WebLauncher* web = nullptr) {
+    explicit RunViewFixture(WebLauncher* web = nullptr) {
         EngineContext::Options options;
         options.folders = AppFolders::under(root.path());
         options.messages = &messages;
