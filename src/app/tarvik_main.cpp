@@ -2,6 +2,7 @@
 #include "engine/documents/RegistryKeys.h"
 #include "ui/shared/DesktopWebLauncher.h"
 #include "ui/shared/QtMessageSink.h"
+#include "ui/main/ApplicationHints.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/RunViews.h"
 #include "ui/main/TFormTarvik.h"
@@ -16,25 +17,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QToolTip>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// Hints appear after 800 ms.
-class HintTiming : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_ToolTip_WakeUpDelay)
-            return 800;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 const char kUsage[] =
     "Usage: tarvik [ADDRESS | TASKFILE | ARCHIVE]...\n"
@@ -69,12 +57,7 @@ int main(int argc, char** argv) {
     const QString title = QStringLiteral("Tarvik ") + QLatin1String(kProgramVersion);
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
-    QApplication::setStyle(new HintTiming);
-    // Hints: pale yellow.
-    QPalette hints = QToolTip::palette();
-    hints.setColor(QPalette::ToolTipBase, QColor(255, 255, 128));
-    hints.setColor(QPalette::ToolTipText, Qt::black);
-    QToolTip::setPalette(hints);
+    ApplicationHints::Apply(app);
 
     // The maker's pages may lie elsewhere: a packager's mirror, or a closed port for tests.
     if (const QByteArray base = qgetenv("TARVIK_ENDPOINT_BASE"); !base.isEmpty())
