@@ -38,6 +38,11 @@ CONF
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" & pids+=($!)
 
 export HOME="$work/home" TARVIK_HOME="$work/home/" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" TZ=UTC
+# The views are shown one by one through this file (see ScriptedViews); the maker's pages are
+# asked of a closed port on this machine, never of the network.
+export TARVIK_SCRIPT_VIEWS="$work/views" TARVIK_ENDPOINT_BASE="http://127.0.0.1:9"
+# The built-in browser's engine refuses its sandbox to root.
+export QTWEBENGINE_DISABLE_SANDBOX=1
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 exec 3<> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp & pids+=($!)
@@ -78,12 +83,25 @@ shot completed-message
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Tarvik 2.50$' | tail -1)" key Return
 sleep 0.5
 
-# The views' tabs, left to right, on the tab bar of the right pane.
-tabs_y=${TABS_Y:-124}
-declare -A tab_x=([properties]=316 [browse]=392 [tasks]=454 [sockets]=519 [explore]=589 [home]=653)
-for view in tasks properties browse sockets explore home; do
-    xdotool mousemove --window "$main" "${tab_x[$view]}" "$tabs_y" click 1
-    shot "view-$view"
+# Each view by the name of its page; the program shows it and says so in the ".shown" file.
+show_view() {
+    rm -f "$work/views.shown"
+    echo "$1" > "$work/views"
+    for _ in $(seq 50); do
+        [ "$(cat "$work/views.shown" 2>/dev/null)" = "$1" ] && return
+        sleep 0.1
+    done
+    echo "the program did not show $1" >&2; return 1
+}
+show_view tvIntranet
+# The copy in the built-in browser: the task selected in the task list, then the Task menu's
+# Browse, Offline, Integrated Browser.
+show_view lvTasks
+xdotool windowfocus --sync "$main" key --clearmodifiers space alt+t b o b
+sleep 2
+for view in Tasks Properties Browse Sockets Explore Home; do
+    show_view "ts$view"
+    shot "view-$(echo "$view" | tr '[:upper:]' '[:lower:]')"
 done
 cp "$out/view-tasks.png" "$out/main-window.png"
 echo "docs/screenshots/main-window.png"

@@ -5,6 +5,7 @@
 #include "ui/main/ApplicationHints.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/RunViews.h"
+#include "ui/main/ScriptedViews.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
 #include "platform/SystemProxy.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
         dialog.exec();
         window.FillProfiles();
     };
+    // A script taking pictures of the views shows them one by one by name.
+    if (const QString requests = qEnvironmentVariable("TARVIK_SCRIPT_VIEWS"); !requests.isEmpty())
+        new ScriptedViews(window, requests);
     window.show();
     const int rc = app.exec();
     // What this program made in the temporary folder goes; other programs' files stay.

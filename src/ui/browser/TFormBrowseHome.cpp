@@ -38,6 +38,10 @@ void TFormBrowseHome::CreateBrowser() {
         if (statusLine_)
             statusLine_->setText(text);
     });
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && !offline_.isEmpty() && view_->url() != offline_)
+            view_->load(offline_);
+    });
     if (!pending_.isEmpty()) {
         view_->load(pending_);
         pending_.clear();

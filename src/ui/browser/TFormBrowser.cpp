@@ -78,6 +78,8 @@ TFormBrowser::TFormBrowser(TTKApp& app, QWidget* parent) : QWidget(parent), app_
     cmbURL_->lineEdit()->installEventFilter(
         new EnterFilter([this] { NavigateTo(cmbURL_->currentText()); }, this));
     row->addWidget(cmbURL_, 1);
+    // The button row keeps its height; the page below takes the rest.
+    panel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(panel_);
 
     // One private profile: nothing is kept on disk, no page is written to a cache.
@@ -131,7 +133,7 @@ void TFormBrowser::CreateBrowser() {
     view_ = new QWebEngineView(this);
     view_->setObjectName("wbBrowser");
     view_->setPage(page_);
-    layout()->addWidget(view_);
+    static_cast<QVBoxLayout*>(layout())->addWidget(view_, 1);
     connect(page_, &BrowserPage::beforeNavigate, this,
             [this](const QUrl& url, bool mainFrame, QWebEnginePage::NavigationType) {
                 if (mainFrame)

@@ -41,6 +41,7 @@ RunViews RunViews::Host(TFormTarvik& window) {
     views.Home = new TFormBrowseHome;
     if (views.Status)
         views.Home->SetStatusLine(views.Status->StatusLine());
+    views.Home->SetOfflinePage(window.LocalHomePage());
     window.SetView(View::Home, views.Home);
     views.Home->NavigateHome(QString::fromLatin1(EndpointURL(Endpoint::ProductHome)));
     return views;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -185,4 +186,23 @@ TEST(BrowserForm, HomeViewShowsItsPageOnceShown) {
     QSignalSpy finished(home.View(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(home.View()->url(), QUrl::fromLocalFile(copy.filePath("home.htm")));
+}
+
+// Without a connection the Home view shows the program's own page instead of an error.
+TEST(BrowserForm, AnUnreachableHomePageGivesWayToTheOfflinePage) {
+    QTemporaryDir copy;
+    WriteFile(copy.filePath("offline.htm"), "<html><body>offline</body></html>");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    TFormBrowseHome home;
+    home.SetOfflinePage(copy.filePath("offline.htm"));
+    home.NavigateHome(QStringLiteral("http://127.0.0.1:%1/home.htm").arg(port));
+    home.resize(400, 300);
+    home.show();
+    ASSERT_NE(home.View(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return home.View()->url() == QUrl::fromLocalFile(copy.filePath("offline.htm")); }, 20000))
+        << home.View()->url().toString().toStdString();
 }
