@@ -6,11 +6,8 @@
 #include "ui/main/TApplicata.h"
 #include "ui/main/RunViews.h"
 #include "ui/main/ScriptedViews.h"
+#include "ui/main/SettingsWindows.h"
 #include "ui/main/TFormTarvik.h"
-#include "ui/main/TMRUFileList.h"
-#include "platform/SystemProxy.h"
-#include "ui/settings/TdlgEditProfile.h"
-#include "ui/settings/TdlgOptions.h"
 #include "engine/documents/TempFiles.h"
 #include "engine/documents/TTKApp.h"
 #include "platform/CommandLinePaths.h"
@@ -85,22 +82,7 @@ int main(int argc, char** argv) {
     messages.setParentWidget(&window);
     window.SetApplicata(&applicata);
     window.SetCommandLine(arguments);
-    // The settings windows: the options dialog empties the recent lists' stored copies, which the
-    // window then reloads; profiles made in the editor join the address bar's profile box.
-    window.Hooks().showOptions = [&] {
-        TdlgOptions dialog(engine.app(), &window);
-        QObject::connect(&dialog, &TdlgOptions::urlHistoryCleared, [&] { window.RecentURLs().Load(); });
-        QObject::connect(&dialog, &TdlgOptions::fileHistoryCleared, [&] { window.RecentFiles().Load(); });
-        return dialog.exec() == QDialog::Accepted;
-    };
-    window.Hooks().detectProxy = [] {
-        return DetectSystemProxy(QProcessEnvironment::systemEnvironment(), DesktopGSettings());
-    };
-    window.Hooks().showProfileEditor = [&] {
-        TdlgEditProfile dialog(engine.app(), &window);
-        dialog.exec();
-        window.FillProfiles();
-    };
+    SettingsWindows::Host(window);
     // A script taking pictures of the views shows them one by one by name.
     if (const QString requests = qEnvironmentVariable("TARVIK_SCRIPT_VIEWS"); !requests.isEmpty())
         new ScriptedViews(window, requests);

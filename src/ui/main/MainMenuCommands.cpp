@@ -60,7 +60,10 @@ void MainMenuCommands::Connect() {
     on("miPasteURL", [w] { w->PasteURL(); });
     on("pmiPasteURL", [w] { w->PasteURL(); });
     on("pmiRestore", [w] { w->BringToFront(); });
-    on("pmiAddToCurrentZip", [w] { w->ToolBar().btnAddToSelectedZip->setChecked(true); });
+    QAction* addToZip = m.Item("pmiAddToCurrentZip");
+    QToolButton* addToZipButton = w->ToolBar().btnAddToSelectedZip;
+    QObject::connect(addToZip, &QAction::toggled, addToZipButton, &QToolButton::setChecked);
+    QObject::connect(addToZipButton, &QToolButton::toggled, addToZip, &QAction::setChecked);
     on("miContents", [w] { w->ShowHelpContents(); });
     on("miAbout", [w] { w->ShowAbout(); });
     on("miSelectSkin", [w] { w->SelectSkin(); });
@@ -77,7 +80,8 @@ void MainMenuCommands::Connect() {
     on("miPreferences", [w, &hooks, &app] {
         if (hooks.showOptions && hooks.showOptions()) {
             w->RecentURLs().SetMaximum(app.MaxURLHistory);
-            w->RecentURLs().Load();
+            w->RecentFiles().SetMaximum(app.MaxFileHistory);
+            w->ReloadRecentLists();
             w->SetSaveMode(app.GetSaveMode());
         }
     });
@@ -99,8 +103,9 @@ void MainMenuCommands::Connect() {
     });
 
     QObject::connect(m.Menu("mnuEdit"), &QMenu::aboutToShow, w, [this] { UpdateEditMenu(); });
-    for (const char* name : {"mnuFile", "mnuZip", "mnuTask"})
-        QObject::connect(m.Menu(name), &QMenu::aboutToShow, w, [this] { UpdateArchiveItems(); });
+    // Opening a menu also brings the commands of windows hosted since up to date.
+    for (QMenu* menu : {m.Menu("mnuFile"), m.Menu("mnuView"), m.Menu("mnuZip"), m.Menu("mnuTask"), m.popMain})
+        QObject::connect(menu, &QMenu::aboutToShow, w, [this] { UpdateArchiveItems(); });
     QObject::connect(m.Menu("miDownloadsFolder"), &QMenu::aboutToShow, w,
                      [this, &m] { FillDownloadsMenu(m.Menu("miDownloadsFolder")); });
     QObject::connect(m.Menu("miSpecial"), &QMenu::aboutToShow, w, [this] { SetSpecialCaptions(); });

@@ -124,7 +124,8 @@ MainMenus::MainMenus(QMainWindow& window) : window_(window) {
 
     popMain = new QMenu(&window);
     popMain->setObjectName("popMain");
-    Add(popMain, "pmiAddToCurrentZip", "Add To Current Zip");
+    // Ticked while future downloads go to the selected archive, as the tool bar's button shows.
+    Add(popMain, "pmiAddToCurrentZip", "Add To Current Zip")->setCheckable(true);
     // Ctrl+B belongs to the Edit menu's item; this one shows it.
     Add(popMain, "pmiPasteURL", "Paste URL and Tarvik...\tCtrl+B");
     popMain->addSeparator();

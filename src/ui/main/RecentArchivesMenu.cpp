@@ -13,10 +13,15 @@ void RecentArchivesMenu::Rebuild() {
     MainMenus& menus = window_.Menus();
     QMenu* file = menus.Menu("mnuFile");
     if (menu_) {
+        // An entry of the old menu may be the one being chosen right now: the menu goes once
+        // its signal has been delivered.
         file->removeAction(separator_);
         file->removeAction(menu_->menuAction());
-        delete separator_;
-        delete menu_;
+        separator_->deleteLater();
+        menu_->setObjectName(QString());
+        menu_->menuAction()->setObjectName(QString());
+        menu_->setParent(nullptr);
+        menu_->deleteLater();
         separator_ = nullptr;
         menu_ = nullptr;
     }

@@ -15,6 +15,7 @@
 #include "ui/main/MainPanes.h"
 #include "ui/main/MainSkin.h"
 #include "ui/main/MainToolBar.h"
+#include "ui/main/MainTray.h"
 #include "ui/main/PanoviewPages.h"
 #include "ui/main/RecentArchivesMenu.h"
 #include "ui/main/TApplicata.h"
@@ -23,6 +24,7 @@
 #include "ui/main/TdlgAbout.h"
 #include "ui/main/WindowPlacement.h"
 #include "ui/tasks/TFormScheduler.h"
+#include "ui/tasks/TdlgEditTask.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,6 +129,9 @@ void TFormTarvik::HostWindows() {
     // list is first looked at.
     scheduler_->FormShow();
     menuCommands_->ForwardTaskMenu(*scheduler_);
+    // Every task editor the task list opens, for the window's commands too, offers the recent
+    // addresses.
+    scheduler_->setEditorSetup([this](TdlgEditTask& editor) { editor.setRecentURLs(mruURLs_->Items()); });
 }
 
 void TFormTarvik::SetView(View view, QWidget* widget) {
@@ -235,12 +240,16 @@ void TFormTarvik::FirstActivate() {
         hooks_.showOptions();
     panes_->SetIntranetFolder(app_.GetIntranetFolder());
     if (QSystemTrayIcon::isSystemTrayAvailable() && !tray_) {
-        tray_ = new QSystemTrayIcon(windowIcon(), this);
-        tray_->setObjectName("TrayIcon");
-        tray_->setToolTip(windowTitle());
-        tray_->setContextMenu(menus_->popMain);
+        tray_ = MainTray::Create(*this, menus_->popMain);
         tray_->show();
     }
+}
+
+void TFormTarvik::ReloadRecentLists() {
+    mruURLs_->Load();
+    mruFiles_->Load();
+    address_->FillAddressHistory();
+    recentArchives_->Rebuild();
 }
 
 void TFormTarvik::HandleArgument(const QString& argument) {

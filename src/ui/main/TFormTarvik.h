@@ -116,6 +116,9 @@ public:
 
     TMRUFileList& RecentURLs() { return *mruURLs_; }
     TMRUFileList& RecentFiles() { return *mruFiles_; }
+    // Reads both recent lists again from their stored values (the Options dialog empties them)
+    // and rebuilds what shows them: the address box's list and the "&Reopen" sub-menu.
+    void ReloadRecentLists();
     QComboBox* AddressBox() const;
     QComboBox* ProfileBox() const;
 

@@ -8,7 +8,9 @@
 #include "schedule/TaskList.h"
 #include "ui/main/DownloadsFolderMenu.h"
 #include "ui/main/MainMenus.h"
+#include "ui/main/MainTray.h"
 #include "ui/main/PanoviewPages.h"
+#include "ui/main/SettingsWindows.h"
 #include "ui/main/TApplicata.h"
 #include "ui/main/TFormTarvik.h"
 #include "ui/main/TMRUFileList.h"
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,9 +89,9 @@ TEST_F(MainWindowTest, HasItsCaptionControlsViewsAndPanes) {
     Show();
     EXPECT_EQ(window->windowTitle(), "Tarvik 2.50");
     EXPECT_EQ(window->minimumSize(), QSize(540, 400));
-    for (const char* name : {"btnNewZip", "btnOpen", "btnDownloads", "cmbProfile", "btnTarvikMode", "btnIntranetMode",
-                             "btnAddToSelectedZip", "btnHelp", "cmbURL", "btnGO", "lblView", "pcZips", "tvIntranet",
-                             "Splitter", "PageControl", "pnlStatus"})
+    for (const char* name : {"btnNewZip", "btnOpen", "btnDownloads", "cmbProfile", "btnTarvikMode",
+                             "btnIntranetMode", "btnAddToSelectedZip", "btnHelp", "cmbURL", "btnGO",
+                             "lblView", "pcZips", "tvIntranet", "Splitter", "PageControl", "pnlStatus"})
         EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
     auto* views = window->findChild<QTabWidget*>("PageControl");
     QStringList captions;
@@ -117,18 +120,18 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuFile", {"&New", "&Open...", "&Close", "-", "Send... (hidden)", "-", "E&xit"}},
         {"miNew", {"&File Zip...", "&Download Task...", "&Special"}},
         {"mnuEdit",
-         {"&Undo        Ctrl+Z", "-", "Cu&t            Ctrl+X", "&Copy         Ctrl+C", "&Paste        Ctrl+V",
-          "Paste URL..."}},
+         {"&Undo        Ctrl+Z", "-", "Cu&t            Ctrl+X", "&Copy         Ctrl+C",
+          "&Paste        Ctrl+V", "Paste URL..."}},
         {"mnuView", {"&Zip Pane", "&Downloads Folder", "-", "Profiles Editor...", "-", "&Options"}},
         {"miZipPane", {"Split &Horizontally", "Split &Vertically"}},
         {"miOptions", {"&Preferences...", "&Select Skin..."}},
         {"mnuZip",
-         {"&New", "&Open...", "&Close", "-", "&Add...", "&Delete", "&Unzip...", "-", "Rena&me\tCtrl+R", "-", "Send...",
-          "&Browse"}},
+         {"&New", "&Open...", "&Close", "-", "&Add...", "&Delete", "&Unzip...", "-", "Rena&me\tCtrl+R", "-",
+          "Send...", "&Browse"}},
         {"miZipBrowse", {"&Internet Explorer...", "Netscape Navigator...", "-", "Notepad"}},
         {"mnuTask",
-         {"&New...", "&Edit...", "&Delete", "-", "&Run", "&Stop", "-", "Schedu&le...", "&Unschedule", "-", "&Copy", "-",
-          "&Browse", "E&xplore"}},
+         {"&New...", "&Edit...", "&Delete", "-", "&Run", "&Stop", "-", "Schedu&le...", "&Unschedule", "-",
+          "&Copy", "-", "&Browse", "E&xplore"}},
         {"miTaskCopy", {"Start Page URL", "Start Page URL (local)"}},
         {"miTaskBrowse", {"&Offline", "On &Internet"}},
         {"miTaskOffline", {"&Internet Explorer...", "&Netscape Navigator...", "-", "Integrated &Browser"}},
@@ -140,8 +143,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     EXPECT_EQ(Captions(m.popGO), QStringList({"GO", "New Download Task...", "Map"}));
     EXPECT_EQ(Captions(m.popMain), QStringList({"Add To Current Zip", "Paste URL and Tarvik...\tCtrl+B", "-",
                                                 "&Options...", "-", "&Restore", "-", "&Exit"}));
-    EXPECT_EQ(Captions(m.popRightDrop), QStringList({"&Auto Tarvik Using Profile (hidden)", "&Tarvik using Wizard...",
-                                                     "-", "&Cancel"}));
+    EXPECT_EQ(Captions(m.popRightDrop), QStringList({"&Auto Tarvik Using Profile (hidden)",
+                                                     "&Tarvik using Wizard...", "-", "&Cancel"}));
     EXPECT_EQ(Captions(m.popNew).mid(0, 3),
               QStringList({"New &File Zip...", "New &Download Task...", "New Personal Intranet Website"}));
 
@@ -205,7 +208,8 @@ TEST_F(MainWindowTest, QuickTasksValidateTheAddressWithANamedProfile) {
     }
     // The bare host name became an http address, and the Tasks view is shown.
     ASSERT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName()) != nullptr, true);
-    EXPECT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName())->URL, "http://127.0.0.1/");
+    EXPECT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName())->URL,
+              "http://127.0.0.1/");
     EXPECT_EQ(window->CurrentView(), TFormTarvik::View::Tasks);
 }
 
@@ -255,7 +259,8 @@ TEST_F(MainWindowTest, DroppedAddressAsksTheAutoDialogForAProfile) {
     Show();
     window->Tasks().StopScheduler();
     QStringList offered;
-    window->Hooks().autoDialog = [&](const QString& address, const QStringList& profiles) -> std::optional<QString> {
+    window->Hooks().autoDialog = [&](const QString& address,
+                                     const QStringList& profiles) -> std::optional<QString> {
         EXPECT_EQ(address, "http://127.0.0.1:1/dropped/");
         offered = profiles;
         return profiles.first();
@@ -309,10 +314,15 @@ TEST_F(MainWindowTest, ReopenMenuAndAVanishedArchive) {
     EXPECT_EQ(Captions(reopen), QStringList({"&1 " + kept, "&2 " + gone}));
     QStringList opened;
     window->Hooks().openZip = [&](const QString& p) { opened << p; };
-    window->OpenRecentArchive(gone);
+    // Chosen from the menu: the menu it was chosen from is rebuilt without it.
+    reopen->actions()[1]->trigger();
     EXPECT_EQ(messages.texts(), QStringList({"The file " + gone + " no longer exists."}));
     EXPECT_EQ(window->RecentFiles().Items(), QStringList({kept}));
-    window->OpenRecentArchive(kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    reopen = window->findChild<QMenu*>("miReopen");
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(Captions(reopen), QStringList({"&1 " + kept}));
+    reopen->actions()[0]->trigger();
     EXPECT_EQ(opened, QStringList({kept}));
 }
 
@@ -324,7 +334,8 @@ TEST(DownloadsMenu, ShowsAtMost25ArchivesThenMore) {
     QMenu menu;
     QStringList opened;
     bool more = false;
-    DownloadsFolderMenu::Fill(&menu, folder.path(), [&](const QString& p) { opened << p; }, [&] { more = true; });
+    DownloadsFolderMenu::Fill(
+        &menu, folder.path(), [&](const QString& p) { opened << p; }, [&] { more = true; });
     const QStringList captions = Captions(&menu);
     ASSERT_EQ(captions.size(), 27);
     EXPECT_EQ(captions.first(), "site00.zip");
@@ -536,9 +547,11 @@ TEST_F(MainWindowTest, EditMenuFollowsTheFocusedBox) {
     QLineEdit* edit = window->AddressBox()->lineEdit();
     edit->setFocus();
     // The editable box takes the focus for its edit line.
-    ASSERT_TRUE(WaitFor([&] {
-        return QApplication::focusWidget() == edit || QApplication::focusWidget() == window->AddressBox();
-    }, 2000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return QApplication::focusWidget() == edit || QApplication::focusWidget() == window->AddressBox();
+        },
+        2000));
     QApplication::clipboard()->clear();
     edit->clear();
     QMenu* menu = window->Menus().Menu("mnuEdit");
@@ -576,14 +589,16 @@ TEST(Panoview, FivePagesABodyPageWithPreviousAndNext) {
     QTemporaryDir folder;
     QList<PanoviewPages::Entry> entries;
     for (int i = 1; i <= 7; ++i)
-        entries.append({"file:///tmp/x/p" + QByteArray::number(i) + ".html", "Title \xe9 " + QByteArray::number(i)});
+        entries.append(
+            {"file:///tmp/x/p" + QByteArray::number(i) + ".html", "Title \xe9 " + QByteArray::number(i)});
     const QString frame = PanoviewPages::Write(folder.path(), entries, "/skins/Default");
     ASSERT_EQ(frame, folder.filePath("panoview.htm"));
     QFile f(frame);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray frames = f.readAll();
     EXPECT_TRUE(frames.contains("ROWS=\"60,*\"") && frames.contains("COLS=\"130,*\"") &&
-                frames.contains("SRC=\"pvbody1.htm\"") && frames.contains("Panoview requires a frame capable browser."));
+                frames.contains("SRC=\"pvbody1.htm\"") &&
+                frames.contains("Panoview requires a frame capable browser."));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("pvbody2.htm")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("pvbody3.htm")));
 
@@ -642,4 +657,158 @@ TEST_F(MainWindowTest, ASecondClickOnBrowseTogglesTheLeftPane) {
     window->ShowView(TFormTarvik::View::Home);
     emit views->tabBarClicked(int(TFormTarvik::View::Browse)); // first click only switches
     EXPECT_TRUE(left->isVisible());
+}
+
+// Every task editor the window opens offers the recent addresses, whichever command opened it.
+TEST_F(MainWindowTest, TheTaskEditorOffersTheRecentAddresses) {
+    Show();
+    window->Tasks().StopScheduler();
+    const QStringList recent = {"http://127.0.0.1:1/newer/", "http://127.0.0.1:1/older/"};
+    QStringList offered;
+    int opened = 0;
+    window->Scheduler()->setDialogRunner([&](QDialog& dialog) {
+        if (auto* box = dialog.findChild<QComboBox*>("cmbURL")) {
+            ++opened;
+            offered.clear();
+            for (int i = 0; i < box->count(); ++i)
+                offered.append(box->itemText(i));
+        }
+        return int(QDialog::Rejected);
+    });
+    const QString taskFile = root.path() + "/Handed.tkt";
+    QFile f(taskFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Task]\r\nTask Name=Handed\r\nURL=http://127.0.0.1:1/handed/\r\n");
+    f.close();
+    const struct {
+        const char* command;
+        std::function<void()> run;
+    } commands[] = {
+        {"File, New, Download Task", [&] { window->Menus().Item("miNewTarvik")->trigger(); }},
+        {"Go's New Download Task", [&] { window->Menus().Item("pmiGoNewDownloadTask")->trigger(); }},
+        {"New Personal Intranet Website", [&] { window->Menus().Item("pmiNewIntranet")->trigger(); }},
+        {"Go with Custom",
+         [&] {
+             SetProfile("Custom");
+             window->Go();
+         }},
+        {"the task list's New", [&] { window->Scheduler()->findChild<QAction*>("pmiNew")->trigger(); }},
+        {"a handed-over task file", [&] { window->Param(taskFile); }},
+    };
+    for (const auto& c : commands) {
+        opened = 0;
+        // The commands that make a task add its address afterwards: the list is set again.
+        for (const QString& url : QStringList(recent.crbegin(), recent.crend()))
+            window->RecentURLs().Add(url);
+        window->RecentURLs().Remove("http://127.0.0.1:1/typed/");
+        SetAddress("http://127.0.0.1:1/typed/");
+        c.run();
+        ASSERT_EQ(opened, 1) << c.command;
+        EXPECT_EQ(offered, recent) << c.command;
+    }
+}
+
+// The tray's menu works on the window: the add-to-zip tick follows the tool bar's button both
+// ways, Paste URL makes a task, Options opens the dialog, Restore and a click on the icon bring
+// the minimised window back, Exit closes it.
+TEST_F(MainWindowTest, TheTrayMenuAndIconActOnTheWindow) {
+    int options = 0;
+    window->Hooks().showOptions = [&] { return ++options, false; };
+    Show();
+    window->Tasks().StopScheduler();
+    MainMenus& m = window->Menus();
+    QSystemTrayIcon* tray = MainTray::Create(*window, m.popMain);
+    EXPECT_EQ(tray->contextMenu(), m.popMain);
+    EXPECT_EQ(tray->toolTip(), "Tarvik 2.50");
+
+    auto* button = window->findChild<QToolButton*>("btnAddToSelectedZip");
+    QAction* add = m.Item("pmiAddToCurrentZip");
+    for (const bool on : {true, false}) {
+        add->trigger();
+        EXPECT_EQ(button->isChecked(), on);
+        EXPECT_EQ(add->isChecked(), on);
+    }
+    button->click();
+    EXPECT_TRUE(add->isChecked());
+
+    int edited = 0;
+    window->Hooks().editNewTask = [&](TTKTask& task) {
+        ++edited;
+        EXPECT_EQ(task.URL, "http://127.0.0.1:1/tray/");
+        return false;
+    };
+    QApplication::clipboard()->setText("127.0.0.1:1/tray/");
+    m.Item("pmiPasteURL")->trigger();
+    EXPECT_EQ(edited, 1);
+    m.Item("pmiOptions")->trigger();
+    EXPECT_EQ(options, 1);
+
+    for (const auto& bringBack : std::initializer_list<std::function<void()>>{
+             [&] { m.Item("pmiRestore")->trigger(); },
+             [&] { emit tray->activated(QSystemTrayIcon::DoubleClick); },
+             [&] { emit tray->activated(QSystemTrayIcon::Trigger); }}) {
+        window->showMinimized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->isMinimized());
+        bringBack();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->isMinimized());
+    }
+    m.Item("pmiExit")->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The Options dialog's Clear buttons empty the recent lists at once: the address box's list and
+// the "&Reopen" sub-menu go with them, while the dialog is still open.
+TEST_F(MainWindowTest, ClearingTheRecentListsInTheOptionsEmptiesTheirMenus) {
+    SettingsWindows::Host(*window);
+    Show();
+    const QString archive = root.path() + "/kept.zip";
+    QFile(archive).open(QIODevice::WriteOnly);
+    window->AddRecentArchive(archive);
+    window->RecentURLs().Add("http://127.0.0.1:1/recent/");
+    window->RecentURLs().Save();
+    window->ReloadRecentLists();
+    QComboBox* address = window->AddressBox();
+    ASSERT_EQ(address->count(), 1);
+    ASSERT_NE(window->findChild<QMenu*>("miReopen"), nullptr);
+
+    QStringList seen;
+    window->SetDialogRunner([&](QDialog& dialog) {
+        for (const char* clear : {"btnURLHistoryClear", "btnFileHistoryClear"}) {
+            messages.answerNext(MessageButton::Yes);
+            dialog.findChild<QPushButton*>(clear)->click();
+            seen << QString("%1: %2 addresses, %3")
+                        .arg(clear)
+                        .arg(address->count())
+                        .arg(window->findChild<QMenu*>("miReopen") ? "Reopen" : "no Reopen");
+        }
+        return int(QDialog::Rejected);
+    });
+    window->Menus().Item("miPreferences")->trigger();
+    EXPECT_EQ(seen, QStringList({"btnURLHistoryClear: 0 addresses, Reopen",
+                                 "btnFileHistoryClear: 0 addresses, no Reopen"}));
+    EXPECT_TRUE(window->RecentURLs().Items().isEmpty());
+    EXPECT_TRUE(window->RecentFiles().Items().isEmpty());
+}
+
+// Each item of the zip pane's sub-menu sets its own orientation and stays the one ticked, also
+// when it is chosen again.
+TEST_F(MainWindowTest, ZipPaneOrientationFollowsTheChosenItem) {
+    Show();
+    auto* splitter = window->findChild<QSplitter*>("Splitter");
+    MainMenus& m = window->Menus();
+    const struct {
+        const char* item;
+        Qt::Orientation orientation;
+    } steps[] = {{"miSplitVertically", Qt::Horizontal},
+                 {"miSplitHorizontally", Qt::Vertical},
+                 {"miSplitHorizontally", Qt::Vertical},
+                 {"miSplitVertically", Qt::Horizontal},
+                 {"miSplitVertically", Qt::Horizontal}};
+    for (const auto& s : steps) {
+        m.Item(s.item)->trigger();
+        EXPECT_EQ(splitter->orientation(), s.orientation) << s.item;
+        EXPECT_TRUE(m.Item(s.item)->isChecked()) << s.item;
+    }
 }
