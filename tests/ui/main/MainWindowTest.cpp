@@ -89,9 +89,9 @@ TEST_F(MainWindowTest, HasItsCaptionControlsViewsAndPanes) {
     Show();
     EXPECT_EQ(window->windowTitle(), "Tarvik 2.50");
     EXPECT_EQ(window->minimumSize(), QSize(540, 400));
-    for (const char* name : {"btnNewZip", "btnOpen", "btnDownloads", "cmbProfile", "btnTarvikMode",
-                             "btnIntranetMode", "btnAddToSelectedZip", "btnHelp", "cmbURL", "btnGO",
-                             "lblView", "pcZips", "tvIntranet", "Splitter", "PageControl", "pnlStatus"})
+    for (const char* name : {"btnNewZip", "btnOpen", "btnDownloads", "cmbProfile", "btnTarvikMode", "btnIntranetMode",
+                             "btnAddToSelectedZip", "btnHelp", "cmbURL", "btnGO", "lblView", "pcZips", "tvIntranet",
+                             "Splitter", "PageControl", "pnlStatus"})
         EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
     auto* views = window->findChild<QTabWidget*>("PageControl");
     QStringList captions;
@@ -120,18 +120,18 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuFile", {"&New", "&Open...", "&Close", "-", "Send... (hidden)", "-", "E&xit"}},
         {"miNew", {"&File Zip...", "&Download Task...", "&Special"}},
         {"mnuEdit",
-         {"&Undo        Ctrl+Z", "-", "Cu&t            Ctrl+X", "&Copy         Ctrl+C",
-          "&Paste        Ctrl+V", "Paste URL..."}},
+         {"&Undo        Ctrl+Z", "-", "Cu&t            Ctrl+X", "&Copy         Ctrl+C", "&Paste        Ctrl+V",
+          "Paste URL..."}},
         {"mnuView", {"&Zip Pane", "&Downloads Folder", "-", "Profiles Editor...", "-", "&Options"}},
         {"miZipPane", {"Split &Horizontally", "Split &Vertically"}},
         {"miOptions", {"&Preferences...", "&Select Skin..."}},
         {"mnuZip",
-         {"&New", "&Open...", "&Close", "-", "&Add...", "&Delete", "&Unzip...", "-", "Rena&me\tCtrl+R", "-",
-          "Send...", "&Browse"}},
+         {"&New", "&Open...", "&Close", "-", "&Add...", "&Delete", "&Unzip...", "-", "Rena&me\tCtrl+R", "-", "Send...",
+          "&Browse"}},
         {"miZipBrowse", {"&Internet Explorer...", "Netscape Navigator...", "-", "Notepad"}},
         {"mnuTask",
-         {"&New...", "&Edit...", "&Delete", "-", "&Run", "&Stop", "-", "Schedu&le...", "&Unschedule", "-",
-          "&Copy", "-", "&Browse", "E&xplore"}},
+         {"&New...", "&Edit...", "&Delete", "-", "&Run", "&Stop", "-", "Schedu&le...", "&Unschedule", "-", "&Copy", "-",
+          "&Browse", "E&xplore"}},
         {"miTaskCopy", {"Start Page URL", "Start Page URL (local)"}},
         {"miTaskBrowse", {"&Offline", "On &Internet"}},
         {"miTaskOffline", {"&Internet Explorer...", "&Netscape Navigator...", "-", "Integrated &Browser"}},
@@ -143,8 +143,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     EXPECT_EQ(Captions(m.popGO), QStringList({"GO", "New Download Task...", "Map"}));
     EXPECT_EQ(Captions(m.popMain), QStringList({"Add To Current Zip", "Paste URL and Tarvik...\tCtrl+B", "-",
                                                 "&Options...", "-", "&Restore", "-", "&Exit"}));
-    EXPECT_EQ(Captions(m.popRightDrop), QStringList({"&Auto Tarvik Using Profile (hidden)",
-                                                     "&Tarvik using Wizard...", "-", "&Cancel"}));
+    EXPECT_EQ(Captions(m.popRightDrop), QStringList({"&Auto Tarvik Using Profile (hidden)", "&Tarvik using Wizard...",
+                                                     "-", "&Cancel"}));
     EXPECT_EQ(Captions(m.popNew).mid(0, 3),
               QStringList({"New &File Zip...", "New &Download Task...", "New Personal Intranet Website"}));
 
@@ -208,8 +208,7 @@ TEST_F(MainWindowTest, QuickTasksValidateTheAddressWithANamedProfile) {
     }
     // The bare host name became an http address, and the Tasks view is shown.
     ASSERT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName()) != nullptr, true);
-    EXPECT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName())->URL,
-              "http://127.0.0.1/");
+    EXPECT_EQ(window->Tasks().FindTask(QFileInfo(TaskFiles().first()).completeBaseName())->URL, "http://127.0.0.1/");
     EXPECT_EQ(window->CurrentView(), TFormTarvik::View::Tasks);
 }
 
@@ -259,8 +258,7 @@ TEST_F(MainWindowTest, DroppedAddressAsksTheAutoDialogForAProfile) {
     Show();
     window->Tasks().StopScheduler();
     QStringList offered;
-    window->Hooks().autoDialog = [&](const QString& address,
-                                     const QStringList& profiles) -> std::optional<QString> {
+    window->Hooks().autoDialog = [&](const QString& address, const QStringList& profiles) -> std::optional<QString> {
         EXPECT_EQ(address, "http://127.0.0.1:1/dropped/");
         offered = profiles;
         return profiles.first();
@@ -334,8 +332,7 @@ TEST(DownloadsMenu, ShowsAtMost25ArchivesThenMore) {
     QMenu menu;
     QStringList opened;
     bool more = false;
-    DownloadsFolderMenu::Fill(
-        &menu, folder.path(), [&](const QString& p) { opened << p; }, [&] { more = true; });
+    DownloadsFolderMenu::Fill(&menu, folder.path(), [&](const QString& p) { opened << p; }, [&] { more = true; });
     const QStringList captions = Captions(&menu);
     ASSERT_EQ(captions.size(), 27);
     EXPECT_EQ(captions.first(), "site00.zip");
@@ -547,11 +544,9 @@ TEST_F(MainWindowTest, EditMenuFollowsTheFocusedBox) {
     QLineEdit* edit = window->AddressBox()->lineEdit();
     edit->setFocus();
     // The editable box takes the focus for its edit line.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return QApplication::focusWidget() == edit || QApplication::focusWidget() == window->AddressBox();
-        },
-        2000));
+    ASSERT_TRUE(WaitFor([&] {
+        return QApplication::focusWidget() == edit || QApplication::focusWidget() == window->AddressBox();
+    }, 2000));
     QApplication::clipboard()->clear();
     edit->clear();
     QMenu* menu = window->Menus().Menu("mnuEdit");
@@ -589,16 +584,14 @@ TEST(Panoview, FivePagesABodyPageWithPreviousAndNext) {
     QTemporaryDir folder;
     QList<PanoviewPages::Entry> entries;
     for (int i = 1; i <= 7; ++i)
-        entries.append(
-            {"file:///tmp/x/p" + QByteArray::number(i) + ".html", "Title \xe9 " + QByteArray::number(i)});
+        entries.append({"file:///tmp/x/p" + QByteArray::number(i) + ".html", "Title \xe9 " + QByteArray::number(i)});
     const QString frame = PanoviewPages::Write(folder.path(), entries, "/skins/Default");
     ASSERT_EQ(frame, folder.filePath("panoview.htm"));
     QFile f(frame);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray frames = f.readAll();
     EXPECT_TRUE(frames.contains("ROWS=\"60,*\"") && frames.contains("COLS=\"130,*\"") &&
-                frames.contains("SRC=\"pvbody1.htm\"") &&
-                frames.contains("Panoview requires a frame capable browser."));
+                frames.contains("SRC=\"pvbody1.htm\"") && frames.contains("Panoview requires a frame capable browser."));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("pvbody2.htm")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("pvbody3.htm")));
 
