@@ -418,6 +418,32 @@ TEST_F(ConnectionWorkerOutcomeTest, ProxySettingsReachTheRequests) {
     EXPECT_EQ(Slot().Connection().ProxyPassword, "pa:ss");
 }
 
+// Settings stored while a run goes on (the options dialog's OK) reach the items fetched after
+// it: the User-Agent and the proxy are read for every item.
+TEST_F(ConnectionWorkerOutcomeTest, SettingsChangedBetweenItemsReachTheLaterItem) {
+    app().SetUserAgent("Internet Explorer 4.01");
+    server.route("/first.gif", Reply("HTTP/1.0 200 OK", "first"));
+    ASSERT_TRUE(Run(QueueItem(server.url("/first.gif"))));
+    const QByteArray before = app().ResolvedUserAgent();
+    ASSERT_FALSE(before.isEmpty());
+    for (const QByteArray& r : server.requests())
+        EXPECT_TRUE(HasLine(r, "User-Agent: " + before)) << r.constData();
+
+    const qsizetype seen = server.requests().size();
+    app().SetUserAgent("Anonymous");
+    app().UseProxy = true;
+    app().ProxyAddress = "127.0.0.1";
+    app().ProxyPort = QString::number(server.port());
+    server.route("/second.gif", Reply("HTTP/1.0 200 OK", "second"));
+    ASSERT_TRUE(Run(QueueItem("http://site.test/second.gif")));
+    const QList<QByteArray> later = server.requests().mid(seen);
+    ASSERT_FALSE(later.isEmpty());
+    for (const QByteArray& r : later) {
+        EXPECT_EQ(Target(r), "http://site.test/second.gif");
+        EXPECT_FALSE(r.contains("User-Agent:")) << r.constData();
+    }
+}
+
 // Two queued addresses of one file (a queue made before detours were taken out of addresses):
 // the first in queue order owns the file. The second asks the server nothing while the owner
 // may still fetch it, and is fetched when the owner has failed.
