@@ -47,9 +47,9 @@ const QRgb kNavy = qRgb(0, 0, 128);
 
 } // namespace
 
-// A task made in the editor with a moment a few seconds ahead waits, starts by itself, is shown
-// as an olive row while it downloads and a navy one once complete; running it again asks how
-// through the run-task dialog.
+// A new task made in the editor (Ctrl+N) with a moment a few seconds ahead waits, starts by
+// itself, is shown as an olive row while it downloads and a navy one once complete; running it
+// again asks how through the run-task dialog.
 TEST(TaskRealWindow,
      ATaskScheduledAheadStartsByItselfShowsOliveWhileDownloadingAndRunsAgainThroughTheDialog) {
     if (const QString missing = RealWindowDriver::Missing(true); !missing.isEmpty())
@@ -65,18 +65,22 @@ TEST(TaskRealWindow,
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     QTemporaryDir files;
-    WriteFile(files.filePath("Slow.tkt"),
-              TaskFile("Slow", user.SiteURL("/index.html"), user.IntranetFolder()));
     WriteFile(files.filePath("Other.tkt"), TaskFile("Other", "http://127.0.0.1:9/", user.IntranetFolder()));
     // "Display Task Screen at startup": the task list is the first view.
     user.Cli({"settings", "Zip Properties First", "1"});
-    ASSERT_TRUE(user.Start({files.filePath("Slow.tkt")}));
+    ASSERT_TRUE(user.Start({}));
     // A first start after a build may take a while: the libraries are read from disk.
-    const QString editor = user.WaitForWindow("Add a Task", 30000);
+    const QString main = user.WaitForWindow("Tarvik 2.50", 30000);
+    ASSERT_FALSE(main.isEmpty()) << user.ProgramOutput().toStdString();
+    // A new task in the editor: from the task name over the category and the profile to the page
+    // list, then the first page's start address.
+    ASSERT_TRUE(user.Key(main, "ctrl+n"));
+    const QString editor = user.WaitForWindow("Create New Task");
     ASSERT_FALSE(editor.isEmpty()) << user.ProgramOutput().toStdString();
-    // From the task name to the page list, its last page (Schedule), and the schedule button.
-    for (const char* key : {"Tab", "Tab", "Tab", "End", "Tab", "Tab", "Tab"})
-        ASSERT_TRUE(user.Key(editor, key));
+    ASSERT_TRUE(user.Keys(editor, {"Tab", "Tab", "Tab", "Tab"}));
+    ASSERT_TRUE(user.Type(editor, QString::fromLatin1(user.SiteURL("/index.html"))));
+    // Back to the page list, its last page (Schedule), and on to the schedule button.
+    ASSERT_TRUE(user.Keys(editor, {"shift+Tab", "End", "Tab", "Tab", "Tab"}));
     // The dialog opens at the current moment; its seconds go up without carrying into the
     // minutes, so the moment is taken early enough in its minute.
     constexpr int kAhead = 8;
@@ -93,8 +97,13 @@ TEST(TaskRealWindow,
     ASSERT_TRUE(user.Key(schedule, "Return"));
     ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.Windows("Schedule Task").isEmpty(); }, 10000));
     ASSERT_TRUE(user.Key(editor, "Return"));
-    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.TaskValue("Slow", "Status") == "1"; }, 10000))
-        << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.Windows("Create New Task").isEmpty(); }, 10000));
+    // The editor named the task after its address.
+    const QStringList made = user.TaskNames();
+    ASSERT_EQ(made.size(), 1) << user.ProgramOutput().toStdString();
+    const QString slow = made.first();
+    ASSERT_EQ(user.TaskValue(slow, "URL"), user.SiteURL("/index.html"));
+    ASSERT_EQ(user.TaskValue(slow, "Status"), "1");
 
     // A second task handed over meanwhile is listed and selected, so the first one's row shows
     // its own colours.
@@ -103,17 +112,17 @@ TEST(TaskRealWindow,
     ASSERT_FALSE(other.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(other, "Return"));
     ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.Windows("Add a Task").isEmpty(); }, 10000));
-    ASSERT_EQ(user.TaskValue("Slow", "Status"), "1") << "started before its moment";
+    ASSERT_EQ(user.TaskValue(slow, "Status"), "1") << "started before its moment";
     const QImage scheduled = Screen(user, files);
     ASSERT_FALSE(scheduled.isNull());
     EXPECT_TRUE(Ink(scheduled, kOlive).isEmpty());
 
     constexpr int kDownloading = 2, kTaskComplete = 7;
     ASSERT_TRUE(RealWindowDriver::WaitUntil(
-        [&] { return user.TaskValue("Slow", "Status").toInt() == kDownloading; }, kAhead * 1000 + 10000))
+        [&] { return user.TaskValue(slow, "Status").toInt() == kDownloading; }, kAhead * 1000 + 10000))
         << user.ProgramOutput().toStdString();
     const QImage downloading = Screen(user, files);
-    ASSERT_EQ(user.TaskValue("Slow", "Status").toInt(), kDownloading) << "the picture came too late";
+    ASSERT_EQ(user.TaskValue(slow, "Status").toInt(), kDownloading) << "the picture came too late";
     const QRect row = Ink(downloading, kOlive);
     // One row, olive across its columns (the name and the status text at least).
     ASSERT_FALSE(row.isEmpty());
@@ -121,7 +130,7 @@ TEST(TaskRealWindow,
     EXPECT_GE(row.width(), 200);
 
     ASSERT_TRUE(RealWindowDriver::WaitUntil(
-        [&] { return user.TaskValue("Slow", "Status").toInt() == kTaskComplete; }, 60000))
+        [&] { return user.TaskValue(slow, "Status").toInt() == kTaskComplete; }, 60000))
         << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.AnswerCompletionMessage(10000));
     const QImage complete = Screen(user, files);
@@ -129,14 +138,13 @@ TEST(TaskRealWindow,
     EXPECT_TRUE(Ink(complete.copy(0, row.top(), complete.width(), row.height()), kNavy).isValid());
 
     // Choosing the row by a click on its status text, the Task menu's Run asks how to run again.
-    const QString main = user.Windows("Tarvik 2.50").first();
     ASSERT_TRUE(user.Click(main, row.right() - 20, row.center().y()));
     ASSERT_TRUE(user.Key(main, "alt+t"));
     ASSERT_TRUE(user.Key(main, "r"));
-    const QString run = user.WaitForWindow("Tarvik - Run Task (Slow)");
+    const QString run = user.WaitForWindow("Tarvik - Run Task (" + slow + ")");
     ASSERT_FALSE(run.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(run, "Return")); // Resume
     ASSERT_TRUE(user.AnswerCompletionMessage(60000));
-    EXPECT_EQ(user.TaskValue("Slow", "Status").toInt(), kTaskComplete);
+    EXPECT_EQ(user.TaskValue(slow, "Status").toInt(), kTaskComplete);
     EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
 }
