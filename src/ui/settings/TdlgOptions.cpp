@@ -8,6 +8,7 @@
 #include "platform/SystemProxy.h"
 #include "ui_TdlgOptions.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
@@ -25,6 +26,10 @@ TdlgOptions::TdlgOptions(TTKApp& app, QWidget* parent)
     detectProxy_ = [] { return DetectSystemProxy(QProcessEnvironment::systemEnvironment(), DesktopGSettings()); };
 
     ui->cmbUserAgent->addItems(TTKApp::UserAgentChoices());
+    // The box is narrower than its longest entries; its list shows them whole.
+    QAbstractItemView* agents = ui->cmbUserAgent->view();
+    agents->setMinimumWidth(agents->sizeHintForColumn(0) + 2 * agents->frameWidth() +
+                            agents->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     ui->updownMaxURLHistory->setBuddy(ui->edMaxURLHistory);
     ui->updownMaxURLHistory->setRange(0, 100);
     ui->updownMaxFileHistory->setBuddy(ui->edMaxFileHistory);

@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -327,6 +329,29 @@ TEST_F(OptionsDialogTest, OpensCentredOnTheScreen) {
     dialog.show();
     const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+}
+
+// No caption of the four pages is cut, and the User-Agent list shows its longest entries whole.
+TEST_F(OptionsDialogTest, EveryTextIsShownWhole) {
+    open();
+    dlg->setProxyDetector({});
+    dlg->show();
+    auto* pages = child<QTabWidget>("PageControl1");
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (QWidget* w : pages->currentWidget()->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            const bool captioned =
+                (label && !label->wordWrap()) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+            if (captioned && w->isVisible())
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        }
+    }
+    auto* agents = child<QComboBox>("cmbUserAgent");
+    agents->showPopup();
+    EXPECT_GE(agents->view()->width(), agents->view()->sizeHintForColumn(0));
+    agents->hidePopup();
 }
 
 } // namespace
