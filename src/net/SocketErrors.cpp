@@ -27,6 +27,13 @@ const std::unordered_map<int, const char*>& MessageTable() {
         {57024, "Transfer too slow"},
         {57025, "Partial file does not match the reply"},
         {57026, "Cannot store the received data"},
+        {57030, "Certificate expired"},
+        {57031, "Certificate not yet valid"},
+        {57032, "Certificate is for another host"},
+        {57033, "Certificate from an unknown issuer"},
+        {57034, "Certificate not valid"},
+        {57035, "Secure connection failed"},
+        {57036, "The proxy refused the secure connection"},
         {10000, "[0] No Error"},
         {10004, "[10004] Interrupted function call"},
         {10009, "[10009] Bad file number"},
@@ -84,6 +91,10 @@ const std::unordered_map<int, const char*>& MessageTable() {
 }
 
 } // namespace
+
+bool IsSecureFailure(int code) {
+    return code >= SocketCode::CertificateExpired && code <= SocketCode::TunnelRefused;
+}
 
 QString SocketErrorMessage(int code) {
     const auto& table = MessageTable();

@@ -70,10 +70,21 @@ constexpr int DeadlineExceeded = 57023;
 constexpr int TooSlow = 57024;
 constexpr int ResumeMismatch = 57025;
 constexpr int SinkFailed = 57026;
+// Secure connections: the server's certificate failed its check, or the secure exchange did.
+constexpr int CertificateExpired = 57030;
+constexpr int CertificateNotYetValid = 57031;
+constexpr int CertificateWrongHost = 57032;
+constexpr int CertificateUnknownIssuer = 57033;
+constexpr int CertificateInvalid = 57034;
+constexpr int SecureFailed = 57035;
+constexpr int TunnelRefused = 57036;
 
 constexpr int WouldBlock = 10035;
 constexpr int ConnectionReset = 10054;
 } // namespace SocketCode
+
+// Whether `code` is one of a secure connection's own failures.
+bool IsSecureFailure(int code);
 
 // The message of a code; "Error #" and the number for a code without one.
 QString SocketErrorMessage(int code);

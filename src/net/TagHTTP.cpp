@@ -51,21 +51,21 @@ TagHTTP::TagHTTP(TagWinsock* winsock, std::shared_ptr<THostResolver> resolver, M
 }
 
 void TagHTTP::SetURL(const QByteArray& url) {
-    if (url.left(7).toUpper() != "HTTP://") {
+    const bool secure = secureAllowed_ && url.left(8).toUpper() == "HTTPS://";
+    if (!secure && url.left(7).toUpper() != "HTTP://") {
         if (messages_)
             messages_->information(QStringLiteral("Invalid URL") + QString::fromLatin1(url));
         RaiseSocketError(SocketCode::InvalidUrl);
     }
     url_ = url;
-    const QByteArray rest = url.mid(7);
+    secure_ = secure;
+    SetDefaultPort(secure ? 443 : 80);
+    SetService(secure ? "https" : "http");
+    const QByteArray rest = url.mid(secure ? 8 : 7);
     const qsizetype slash = rest.indexOf('/');
-    if (slash < 0) {
-        SetServer(rest);
-        path_ = "/";
-    } else {
-        SetServer(rest.left(slash));
-        path_ = rest.mid(slash);
-    }
+    origin_ = slash < 0 ? rest : rest.left(slash);
+    path_ = slash < 0 ? QByteArray("/") : rest.mid(slash);
+    SetServer(origin_);
     if (!proxy_.isEmpty())
         SetProxy(proxy_);
 }
@@ -133,6 +133,11 @@ int TagHTTP::Request(const QByteArray& method, const QByteArray* credentials, bo
     int status = -1;
     try {
         Connect();
+        if (secure_) {
+            if (!proxy_.isEmpty())
+                OpenTunnel();
+            StartTls(UpTo(origin_, ':'));
+        }
         SendRequest(method, credentials);
         status = ReadHeader();
         if (withBody)
@@ -145,12 +150,31 @@ int TagHTTP::Request(const QByteArray& method, const QByteArray* credentials, bo
     return status;
 }
 
+void TagHTTP::OpenTunnel() {
+    // The server's port is always named: the proxy does not know which scheme the tunnel is for.
+    const QByteArray server = origin_.contains(':') ? origin_ : origin_ + ":443";
+    QByteArray request = "CONNECT " + server + " HTTP/1.0\r\nHost: " + server + "\r\n";
+    if (!proxyUserName_.isEmpty()) {
+        const QByteArray proxyCredentials = proxyUserName_ + ':' + proxyPassword_;
+        request += ("Proxy-Authorization: Basic " + proxyCredentials.left(kMaxTarget).toBase64()).left(kMaxTarget);
+        request += "\r\n";
+    }
+    request += "\r\n";
+    // Line ends inside the address would add lines of their own to the request.
+    if (server.contains('\r') || server.contains('\n') || server.contains('\0'))
+        RaiseSocketError(SocketCode::InvalidUrl);
+    SendStream(request);
+    const int status = ReadHeader();
+    if (status < 200 || status > 299)
+        RaiseSocketError(SocketCode::TunnelRefused);
+}
+
 void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credentials) {
     if (OnSending)
         OnSending(this);
     QByteArray target;
     QByteArray host;
-    if (!proxy_.isEmpty()) {
+    if (!proxy_.isEmpty() && !secure_) {
         target = url_.left(kMaxTarget);
         if (!target.mid(7).contains('/'))
             target.append('/');
@@ -159,7 +183,7 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
         target = path_.left(kMaxTarget);
         if (target.isEmpty())
             target = "/";
-        host = Server();
+        host = origin_;
     }
     QByteArray request;
     // Line ends or zero bytes inside an address or a setting would split the request and let

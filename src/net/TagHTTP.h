@@ -28,8 +28,14 @@ public:
                      MessageSink* messages = nullptr);
 
     const QByteArray& URL() const { return url_; }
-    // Raises ESocketError "Invalid URL" (after the message) for an address without "http://".
+    // Raises ESocketError "Invalid URL" (after the message) for an address without "http://"
+    // (or "https://" when secure sites are allowed).
     void SetURL(const QByteArray& url);
+    // Whether "https://" addresses are fetched (over TLS, through a proxy by a tunnel); off by default.
+    bool SecureAllowed() const { return secureAllowed_; }
+    void SetSecureAllowed(bool allowed) { secureAllowed_ = allowed; }
+    // Whether the address set is an "https://" one.
+    bool SecureURL() const { return secure_; }
     const QByteArray& Proxy() const { return proxy_; }
     // "host:port" or empty; raises ESocketError "Proxy port is required" without a colon.
     void SetProxy(const QByteArray& proxy);
@@ -81,6 +87,8 @@ private:
     int Request(const QByteArray& method, const QByteArray* credentials, bool withBody);
     void SendRequest(const QByteArray& method, const QByteArray* credentials);
     int ReadHeader();
+    // Through a proxy: asks it for a tunnel to the server, which the secure layer then uses.
+    void OpenTunnel();
     void ReadReplyBody(int status);
     void ReadChunkedBody();
 
@@ -97,6 +105,9 @@ private:
     QByteArray ifModifiedSince_;
     QByteArray userAgent_;
     QByteArray path_;
+    QByteArray origin_; // the server of the address, "host" or "host:port"
+    bool secureAllowed_ = false;
+    bool secure_ = false;
     qint64 headerLimit_ = kDefaultHeaderLimit;
     bool bodyComplete_ = false;
     std::atomic<int> finished_{0};

@@ -3,6 +3,7 @@
 #include "net/SocketErrors.h"
 #include "net/THostResolver.h"
 #include "net/TSystemResolver.h"
+#include "net/TTlsSession.h"
 #include "net/TagWinsock.h"
 
 #include <arpa/inet.h>
@@ -124,7 +125,8 @@ void TagSocket::RaiseSocketError(int code) {
     QString message = SocketErrorMessage(code);
     if (OnError)
         OnError(this, message);
-    if (code == SocketCode::ConnectionReset)
+    // Nothing more may pass over a connection whose server is not the one it claims to be.
+    if (code == SocketCode::ConnectionReset || IsSecureFailure(code))
         Close();
     if (code == SocketCode::BodyCutShort || code == SocketCode::BadChunk)
         throw EIncompleteError(code, message);
@@ -230,6 +232,9 @@ short TagSocket::PollOnce(int fd, short events) {
 }
 
 void TagSocket::PumpSocket(short events) {
+    // The secure layer may need the other direction first (a write to finish a read).
+    if (tlsWait_)
+        events = tlsWait_;
     const int fd = CurrentFd();
     const short revents = PollOnce(fd, events);
     if (fd < 0 || revents == 0)
@@ -403,6 +408,8 @@ void TagSocket::FindPort() {
 
 void TagSocket::CloseQuietly() {
     std::lock_guard lock(mutex_);
+    tlsSession_.reset();
+    tlsWait_ = 0;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -420,6 +427,8 @@ void TagSocket::Close() {
     bool closed = false;
     {
         std::lock_guard lock(mutex_);
+        tlsSession_.reset();
+        tlsWait_ = 0;
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;

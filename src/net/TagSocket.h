@@ -13,6 +13,8 @@
 class TagWinsock;
 class THostResolver;
 class TBodySink;
+class TTlsContext;
+class TTlsSession;
 
 // One outgoing TCP connection: resolve, connect, send a prepared request, read reply lines and a
 // body, close. Every step is a non-blocking call followed by a wait in poll() on the calling
@@ -74,6 +76,13 @@ public:
     // Stops whatever is in progress; callable from any thread.
     virtual void Cancel();
     void Connect();
+    // The authorities StartTls checks servers against (none: the system's, made at first use).
+    void SetTlsContext(std::shared_ptr<TTlsContext> context) { tlsContext_ = std::move(context); }
+    // Makes the connected socket secure: the handshake, with the server's certificate checked
+    // against the authorities and `host`. From here until Close every byte goes through the
+    // secure layer. A failed check raises ESocketError with the check's code (see SocketErrors.h).
+    void StartTls(const QByteArray& host);
+    bool Secure() const { return tlsSession_ != nullptr; }
     void SendStream(const QByteArray& stream);
     // The next reply line without its line end, and its ReplyCode; an empty line and -1 when the
     // reply ended before a line feed.
@@ -160,6 +169,8 @@ private:
     // The descriptor as it is now (Cancel may close it from another thread).
     int CurrentFd() const;
     qint64 Buffered() const { return rx_.size() - rxPos_; }
+    // One write of the secure layer or the socket: bytes sent, -1 when it cannot go on yet.
+    qint64 SendSome(const char* data, qint64 size);
     int RoundPercent(double value) const;
 
     std::unique_ptr<TagWinsock> ownWinsock_;
@@ -175,6 +186,9 @@ private:
     int wakeFd_ = -1;
     std::atomic<bool> wakeGiven_{false}; // set with each wake, before the descriptor is written
     std::shared_ptr<Lookup> pending_;
+    std::shared_ptr<TTlsContext> tlsContext_;
+    std::unique_ptr<TTlsSession> tlsSession_; // from StartTls until the socket is closed
+    short tlsWait_ = 0;                       // what the secure layer waits for, when it does
     TTimeCounter counter_;
     quint32 remoteAddress_ = 0;
     QByteArray addressText_;

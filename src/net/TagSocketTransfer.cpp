@@ -2,6 +2,8 @@
 
 #include "net/SocketErrors.h"
 #include "net/TBodySink.h"
+#include "net/TTlsContext.h"
+#include "net/TTlsSession.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +45,41 @@ void TagSocket::Connect() {
         OnConnected(this);
 }
 
+void TagSocket::StartTls(const QByteArray& host) {
+    ActiveScope scope(this);
+    if (canceled_)
+        RaiseCancel();
+    const int fd = CurrentFd();
+    if (fd < 0)
+        RaiseSocketError(SocketCode::NotConnected);
+    if (!tlsContext_)
+        tlsContext_ = TTlsContext::FromEnvironment();
+    {
+        std::lock_guard lock(mutex_);
+        tlsSession_ = std::make_unique<TTlsSession>(tlsContext_->Context(), fd, host);
+    }
+    tlsWait_ = 0;
+    counter_.Start();
+    int failure = 0;
+    for (;;) {
+        const TTlsSession::Step step = tlsSession_->Handshake();
+        if (step == TTlsSession::Done)
+            break;
+        if (step != TTlsSession::WantRead && step != TTlsSession::WantWrite) {
+            failure = step == TTlsSession::Failed ? tlsSession_->FailureCode() : SocketCode::SecureFailed;
+            break;
+        }
+        tlsWait_ = step == TTlsSession::WantRead ? POLLIN : POLLOUT;
+        if (canceled_ || counter_.Check() || errorPending_ || limitHit_)
+            break;
+        PumpSocket(tlsWait_);
+    }
+    tlsWait_ = 0;
+    counter_.Stop();
+    RaiseWaitOutcome();
+    RaiseSocketError(failure);
+}
+
 int TagSocket::RoundPercent(double value) const {
     // Halves go to the even neighbour.
     const int saved = std::fegetround();
@@ -63,20 +100,13 @@ void TagSocket::SendStream(const QByteArray& stream) {
         counter_.Start();
         qint64 sent = 0;
         while (sent < block && !counter_.Check() && !canceled_ && !limitHit_) {
-            const int fd = CurrentFd();
-            const ssize_t n =
-                ::send(fd, stream.constData() + blockStart + sent, size_t(block - sent), MSG_NOSIGNAL);
+            const qint64 n = SendSome(stream.constData() + blockStart + sent, block - sent);
             if (n > 0) {
                 sent += n;
                 counter_.Start();
                 continue;
             }
-            const int err = n < 0 ? errno : 0;
-            if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-                PumpSocket(POLLOUT);
-            } else if (!canceled_) {
-                RaiseSocketError(WinsockCodeFromErrno(err ? err : EPIPE));
-            }
+            PumpSocket(POLLOUT);
         }
         counter_.Stop();
         if (OnProgress)
@@ -87,6 +117,30 @@ void TagSocket::SendStream(const QByteArray& stream) {
     RaiseIfStopped();
     if (OnProgress)
         OnProgress(this, 0, 0);
+}
+
+qint64 TagSocket::SendSome(const char* data, qint64 size) {
+    if (tlsSession_) {
+        qint64 sent = 0;
+        const TTlsSession::Step step = tlsSession_->Write(data, size, &sent);
+        tlsWait_ = 0;
+        if (step == TTlsSession::Done)
+            return sent;
+        if (step == TTlsSession::WantRead || step == TTlsSession::WantWrite) {
+            tlsWait_ = step == TTlsSession::WantRead ? POLLIN : POLLOUT;
+            return -1;
+        }
+        if (!canceled_)
+            RaiseSocketError(step == TTlsSession::Failed ? tlsSession_->FailureCode() : SocketCode::ConnectionReset);
+        return -1;
+    }
+    const ssize_t n = ::send(CurrentFd(), data, size_t(size), MSG_NOSIGNAL);
+    if (n > 0)
+        return n;
+    const int err = n < 0 ? errno : 0;
+    if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR && !canceled_)
+        RaiseSocketError(WinsockCodeFromErrno(err ? err : EPIPE));
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,6 +163,32 @@ int TagSocket::Fill() {
 qint64 TagSocket::Receive(char* buffer, qint64 max) {
     if (canceled_)
         return -2;
+    if (tlsSession_) {
+        qint64 got = 0;
+        const TTlsSession::Step step = tlsSession_->Read(buffer, max, &got);
+        tlsWait_ = 0;
+        switch (step) {
+        case TTlsSession::Done:
+            lastRecvZero_ = false;
+            CountReceived(got);
+            return got;
+        case TTlsSession::WantRead:
+        case TTlsSession::WantWrite:
+            tlsWait_ = step == TTlsSession::WantRead ? POLLIN : POLLOUT;
+            return -1;
+        case TTlsSession::Closed:
+            if (canceled_)
+                return -2;
+            peerClosed_ = true;
+            lastRecvZero_ = true;
+            return 0;
+        case TTlsSession::Failed:
+            if (canceled_)
+                return -2;
+            RaiseSocketError(tlsSession_->FailureCode());
+            return -2;
+        }
+    }
     const ssize_t n = ::recv(CurrentFd(), buffer, size_t(max), 0);
     if (n > 0) {
         lastRecvZero_ = false;
@@ -159,7 +239,8 @@ void TagSocket::RaiseIfStopped() {
 void TagSocket::WaitReadable() {
     counter_.Start();
     for (;;) {
-        if (Buffered() > 0)
+        // The secure layer may hold bytes already that the socket no longer shows.
+        if (Buffered() > 0 || (tlsSession_ && tlsSession_->Pending()))
             readable_ = true;
         if (readable_ || canceled_ || counter_.Check() || errorPending_ || limitHit_)
             break;

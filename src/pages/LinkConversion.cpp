@@ -11,7 +11,12 @@ bool ConvertFollowed(const TTKProfile& profile) {
 bool ConvertUnfollowed(const TTKProfile& profile, const QByteArray& url, const QByteArray& startDirectory) {
     if (profile.ConvertUnfollowedLinks == 2)
         return true;
-    return profile.ConvertUnfollowedLinks == 1 && url.contains(SiteRoot(startDirectory));
+    if (profile.ConvertUnfollowedLinks != 1)
+        return false;
+    // The site's other web scheme is the same site.
+    const QByteArray root = SiteRoot(startDirectory);
+    const QByteArray other = OtherWebScheme(root);
+    return url.contains(root) || (!other.isEmpty() && url.contains(other));
 }
 
 QByteArray RelativeLocalLink(const QByteArray& target, const QByteArray& base) {

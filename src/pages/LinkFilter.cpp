@@ -88,13 +88,15 @@ QList<Rule> ParseRules(const QList<QByteArray>& texts) {
 
 LinkFilter::LinkFilter(const TTKProfile& profile, const QByteArray& startDirectory)
     : profile_(profile), startDirectory_(startDirectory), siteRoot_(SiteRoot(startDirectory)),
+      otherStartDirectory_(OtherWebScheme(startDirectory)), otherSiteRoot_(OtherWebScheme(siteRoot_)),
       exclude_(ParseRules(profile.URLFiltersExclude)), include_(ParseRules(profile.URLFiltersInclude)) {}
 
 bool LinkFilter::Accept(const QByteArray& url, int testLevel, const QString& group) const {
     const TTKProfile& profile = profile_;
     const bool isPage = FileTypeGroups::IsPage(group);
 
-    if (TssURL(url).Protocol.toLower() != "http://")
+    const QByteArray scheme = TssURL(url).Protocol.toLower();
+    if (scheme != "http://" && !(allowSecure_ && scheme == "https://"))
         return false;
 
     QByteArray extension;
@@ -132,9 +134,10 @@ bool LinkFilter::Accept(const QByteArray& url, int testLevel, const QString& gro
 
     switch (isPage ? profile.PageLocation : profile.ResourceLocation) {
     case 0:
-        return url.startsWith(startDirectory_);
+        return url.startsWith(startDirectory_) ||
+               (allowSecure_ && !otherStartDirectory_.isEmpty() && url.startsWith(otherStartDirectory_));
     case 1:
-        return url.contains(siteRoot_);
+        return url.contains(siteRoot_) || (allowSecure_ && !otherSiteRoot_.isEmpty() && url.contains(otherSiteRoot_));
     case 2:
         return true;
     default:

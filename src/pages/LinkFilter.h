@@ -31,6 +31,9 @@ public:
     // link did not resolve to an http address), `testLevel` the level the depth test uses and
     // `group` the link's file type group.
     bool Accept(const QByteArray& url, int testLevel, const QString& group) const;
+    // Whether "https://" links are followed (off by default). The two schemes of one host are one
+    // site: either lies within the start directory and the site of the other.
+    void SetAllowSecure(bool allowed) { allowSecure_ = allowed; }
 
     struct Rule {
         FilterMarker marker = FilterMarker::None;
@@ -41,6 +44,9 @@ private:
     const TTKProfile& profile_;
     QByteArray startDirectory_;
     QByteArray siteRoot_;
+    QByteArray otherStartDirectory_; // the start directory in the other web scheme
+    QByteArray otherSiteRoot_;
+    bool allowSecure_ = false;
     QList<Rule> exclude_;
     QList<Rule> include_;
 };

@@ -108,7 +108,8 @@ QStringList CollapseFolders(const QStringList& folders) {
 
 // The folder of a host. A server on another port is another site: its folder carries the port
 // after a "+", which no host name holds and which a file address keeps as it is. The default
-// port keeps the plain host name.
+// port of the address's scheme (80, or 443 for https) keeps the plain host name, so that the two
+// schemes of one host share one folder.
 QByteArray HostFolderName(const TssURL& parts) {
     QByteArray host = SanitizeLocalName(parts.Host);
     if (IsDotName(host))
@@ -117,7 +118,7 @@ QByteArray HostFolderName(const TssURL& parts) {
         return host;
     bool number = false;
     const uint port = parts.Port.toUInt(&number);
-    if (number && port == 80)
+    if (number && port == (IsSecureURL(parts.Protocol) ? 443u : 80u))
         return host;
     return host + '+' + (number ? QByteArray::number(port) : SanitizeLocalName(parts.Port));
 }
@@ -148,8 +149,10 @@ QStringList FoldersOf(const TssURL& parts) {
     constexpr qsizetype kRemembered = 4096;
     thread_local QHash<QByteArray, QStringList> made;
     QByteArray key;
-    key.reserve(parts.Host.size() + parts.Port.size() + 2 + parts.Path.size());
-    key.append(parts.Host).append(':').append(parts.Port).append('\n').append(parts.Path);
+    key.reserve(parts.Host.size() + parts.Port.size() + 3 + parts.Path.size());
+    // The scheme counts only where it changes the default port.
+    key.append(parts.Host).append(':').append(parts.Port).append(IsSecureURL(parts.Protocol) ? 's' : ' ');
+    key.append('\n').append(parts.Path);
     const auto known = made.constFind(key);
     if (known != made.cend())
         return *known;

@@ -33,9 +33,10 @@ inline bool IsSchemeChar(char c) {
 }
 
 // A link that names a scheme other than http ("javascript:", "mailto:", "news:", "ftp:", a
-// drive letter...). Joined to the page's directory such a link would pass for an http address
-// and be fetched and rewritten as a page; it is not an http address, so it resolves to nothing.
-bool HasOtherScheme(const QByteArray& link) {
+// drive letter...; "https:" too unless secure sites are allowed). Joined to the page's directory
+// such a link would pass for an http address and be fetched and rewritten as a page; it is not
+// an http address, so it resolves to nothing.
+bool HasOtherScheme(const QByteArray& link, bool allowSecure) {
     if (link.isEmpty() || !IsLetter(link[0]))
         return false;
     qsizetype i = 1;
@@ -43,7 +44,8 @@ bool HasOtherScheme(const QByteArray& link) {
         ++i;
     if (i >= link.size() || link[i] != ':')
         return false;
-    return link.left(i).toLower() != "http";
+    const QByteArray scheme = link.left(i).toLower();
+    return scheme != "http" && !(allowSecure && scheme == "https");
 }
 
 } // namespace
@@ -202,7 +204,8 @@ PassCounts PageScan::CollectLinks(int pass, const QByteArray& text, const Scanne
             found.IsFrame = pass == kFramePass;
             found.Level = page.Level + 1;
             found.Mark = page.Mark;
-            const QByteArray url = HasOtherScheme(link) ? QByteArray() : ResolveHttpLink(link, found.BaseURL);
+            const QByteArray url =
+                HasOtherScheme(link, allowSecure_) ? QByteArray() : ResolveHttpLink(link, found.BaseURL, allowSecure_);
             found.FileType = groups_.OfURL(url);
             const bool isPage = FileTypeGroups::IsPage(found.FileType);
             if (!isPage && found.Mark == 2)

@@ -88,6 +88,12 @@ public:
     PageScan(const TTKProfile& profile, const FileTypeGroups& groups, const QByteArray& startDirectory,
              QueueLink queueLink, Progress progress = {}, HeldAddress heldAddress = {});
 
+    // Whether "https://" links are followed and converted like http ones (off by default).
+    void SetAllowSecure(bool allowed) {
+        allowSecure_ = allowed;
+        filter_.SetAllowSecure(allowed);
+    }
+
     Result Scan(const QByteArray& text, const ScannedPage& page) const;
 
     // One pass over `text`, which it rewrites. `pageBase` is the BASE directory or empty;
@@ -114,6 +120,7 @@ private:
     const FileTypeGroups& groups_;
     QByteArray startDirectory_;
     LinkFilter filter_;
+    bool allowSecure_ = false;
     QueueLink queueLink_;
     Progress progress_;
     HeldAddress heldAddress_;

@@ -100,7 +100,9 @@ QByteArray UrlDirectory(const QByteArray& url) {
         return UrlDirectory(url.left(hash));
     const qsizetype query = url.indexOf('?');
     const qsizetype p = query >= 0 ? query + 1 : url.size(); // 1-based
-    for (qsizetype pos = p; pos >= 8; --pos) {
+    // The "/" of the scheme's "//" never ends a directory.
+    const qsizetype first = IsSecureURL(url) ? 9 : 8;
+    for (qsizetype pos = p; pos >= first; --pos) {
         if (url[pos - 1] == '/')
             return url.left(pos);
     }
@@ -219,7 +221,26 @@ QByteArray RemoveDotSegments(const QByteArray& url) {
     return result;
 }
 
-bool NormalizeHttpURL(QByteArray& url) {
+bool IsSecureURL(QByteArrayView url) {
+    return url.size() >= 8 && url.first(8).compare("https://", Qt::CaseInsensitive) == 0;
+}
+
+QByteArrayView WithoutWebScheme(QByteArrayView url) {
+    if (IsSecureURL(url))
+        return url.sliced(8);
+    if (url.size() >= 7 && url.first(7).compare("http://", Qt::CaseInsensitive) == 0)
+        return url.sliced(7);
+    return url;
+}
+
+QByteArray OtherWebScheme(const QByteArray& url) {
+    const QByteArrayView rest = WithoutWebScheme(url);
+    if (rest.size() == url.size())
+        return QByteArray();
+    return (IsSecureURL(url) ? QByteArray("http://") : QByteArray("https://")) + rest.toByteArray();
+}
+
+bool NormalizeHttpURL(QByteArray& url, bool allowSecure) {
     url.replace('\\', '/');
     // A "\..\" that became "/../" only now still names the directory above.
     url = RemoveDotSegments(url);
@@ -241,7 +262,8 @@ bool NormalizeHttpURL(QByteArray& url) {
     }
     if (parts.Host.isEmpty() && parts.Protocol != "file://")
         return false;
-    if (parts.Protocol.toLower() != "http://")
+    const QByteArray scheme = parts.Protocol.toLower();
+    if (scheme != "http://" && !(allowSecure && scheme == "https://"))
         return false;
     // Whether the last segment names a directory is read from the address without its "#" part,
     // which may hold a "?" or a "/" of its own; the "/" goes before the "#" part so that it stays
@@ -254,9 +276,9 @@ bool NormalizeHttpURL(QByteArray& url) {
     return true;
 }
 
-QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base) {
+QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base, bool allowSecure) {
     QByteArray url = ResolveLink(link, base);
-    if (!NormalizeHttpURL(url))
+    if (!NormalizeHttpURL(url, allowSecure))
         return QByteArray();
     return url;
 }
@@ -276,7 +298,8 @@ QByteArray CutFragment(const QByteArray& url) {
 
 QByteArray FetchedURL(const QByteArray& url) {
     QByteArray fetched = CutFragment(url);
-    if (fetched.size() != url.size() && !NormalizeHttpURL(fetched))
+    // The address was made by ResolveHttpLink: whichever scheme it has was allowed there.
+    if (fetched.size() != url.size() && !NormalizeHttpURL(fetched, true))
         return CutFragment(url);
     return fetched;
 }

@@ -39,11 +39,20 @@ QByteArray RemoveDotSegments(const QByteArray& url);
 // Validates and normalises an http address in place: backslashes become "/", a missing scheme
 // is added, a last segment without extension or query (read without the "#" part) gets a
 // trailing "/" before the "#" part. False for addresses without host and for every scheme
-// other than http.
-bool NormalizeHttpURL(QByteArray& url);
+// other than http (and https, when `allowSecure`).
+bool NormalizeHttpURL(QByteArray& url, bool allowSecure = false);
 
-// ResolveLink then NormalizeHttpURL; empty when the result is not an http address.
-QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base);
+// ResolveLink then NormalizeHttpURL; empty when the result is not an http address (or an https
+// one, when `allowSecure`).
+QByteArray ResolveHttpLink(const QByteArray& link, const QByteArray& base, bool allowSecure = false);
+
+// Whether the address begins with "https://", ignoring case.
+bool IsSecureURL(QByteArrayView url);
+// An http or https address without its scheme ("host/path"): the two schemes of one host name
+// one document. Any other text is returned whole.
+QByteArrayView WithoutWebScheme(QByteArrayView url);
+// The same address in the other web scheme ("http://h/x" <-> "https://h/x"); empty for any other.
+QByteArray OtherWebScheme(const QByteArray& url);
 
 // ".html" for an address with a query, else the lower-case extension with its dot (empty for
 // a directory address).

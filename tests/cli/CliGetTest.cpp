@@ -130,7 +130,10 @@ TEST_F(CliGet, RefusesBadInputWithAReason) {
         QString reason;
     } cases[] = {
         {{"get", "ftp://host/file"}, "Invalid URL."},
-        {{"get", "https://host/"}, "Invalid URL."},
+        {{"get", "https://host/"},
+         "tarvik-cli: secure sites (https) are off: add --https, or tick \"Allow Secure Sites\" on the "
+         "Connection page of the Options\n"},
+        {{"get", "HTTPS://host/x.html", "--profile", "Whole Site"}, "secure sites (https) are off"},
         {{"get"}, "get needs an address"},
         {{"get", "http://127.0.0.1/", "--profile", "No Such"}, "no profile named No Such"},
         {{"get", "http://127.0.0.1/", "--connections", "40"}, "a bad value for --connections"},
@@ -140,6 +143,8 @@ TEST_F(CliGet, RefusesBadInputWithAReason) {
         QString err;
         EXPECT_EQ(Run(c.args, nullptr, &err), kBadInput) << c.args.join(' ').toStdString();
         EXPECT_TRUE(err.contains(c.reason)) << err.toStdString();
+        // One line says it all.
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "SiteFiles.h"
 #include "support/NginxServer.h"
 #include "support/QtPrinters.h"
+#include "support/TestCertificates.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -438,4 +439,39 @@ TEST_F(WideSiteMirror, ZipRunsOfOneHostAtOnceAndAProgramEndingMeanwhileLeaveEach
     // Every program has let its files go.
     EXPECT_TRUE(QDir(home.path() + "/tmp/Tarvik/Tasks").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(QDir(home.path() + "/tmp/Tarvik/Programs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The same site served over https (its certificate made here, its authority trusted through the
+// test-only variable) ends as the same copy as the plain run.
+TEST_F(SiteMirror, TheSecureSiteEndsAsTheSameCopyAsThePlainOne) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    const auto certificate = certificates.MakeServer("site", {"127.0.0.1"});
+    NginxServer secure(site.path(), kRedirect, NginxServer::Tls{certificate.certificateFile, certificate.keyFile});
+    ASSERT_TRUE(secure.started()) << secure.error().toStdString();
+    QTemporaryDir plainCopy;
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", plainCopy.path(), "--category", "Plain"}),
+              kCompletedWithFailedItems);
+
+    // Without the option the address is refused in one line, and nothing is asked of the server.
+    const CliResult refused = RunTarvikCli(home.path(), {"get", secure.secureUrl("/index.html")});
+    EXPECT_EQ(refused.exitCode, kBadInput);
+    EXPECT_TRUE(refused.err.contains("add --https")) << refused.err.toStdString();
+    EXPECT_TRUE(secure.accessLog().isEmpty());
+
+    qputenv("TARVIK_TEST_CA_FILE", certificates.authorityFile().toLocal8Bit());
+    const int status =
+        Run({"get", secure.secureUrl("/index.html"), "--https", "--intranet", copy.path(), "--connections", "4"});
+    qunsetenv("TARVIK_TEST_CA_FILE");
+    ASSERT_EQ(status, kCompletedWithFailedItems);
+    const QString secureFolder = copy.path() + "/127.0.0.1+" + QString::number(secure.securePort()) + "/";
+    const auto copied = Tree(secureFolder);
+    EXPECT_EQ(copied, Tree(Copy(plainCopy.path())));
+    EXPECT_TRUE(copied.contains("sec/p12.html"));
+    EXPECT_EQ(BrokenLinks(copy.path(), {"missing.html"}), QStringList());
+
+    // A task of a secure site runs again only where secure sites are allowed.
+    const CliResult again = RunTarvikCli(home.path(), {"run", TaskFile(), "--mode", "update"});
+    EXPECT_EQ(again.exitCode, kBadInput);
+    EXPECT_TRUE(again.err.contains("secure sites (https) are off")) << again.err.toStdString();
 }

@@ -168,6 +168,31 @@ TEST_F(AcceptLinkTest, CurrentDirectoryNeedsTheStartDirectoryAsPrefix) {
     EXPECT_FALSE(Page("http://host/dir/x.htm"));
 }
 
+// The two schemes of one host are one site: an https link lies where its http twin would.
+TEST_F(AcceptLinkTest, SecureLinksPassWhereTheirHttpTwinWouldWhenAllowed) {
+    const struct {
+        const char* url;
+        int location;
+        QByteArray start;
+        bool allowed, accepted;
+    } cases[] = {
+        {"https://host/dir/x.htm", 0, "http://host/dir/", true, true},
+        {"https://host/x.htm", 0, "http://host/dir/", true, false},
+        {"https://host/other/x.htm", 1, "http://host/dir/", true, true},
+        {"http://host/other/x.htm", 1, "https://host/dir/", true, true},
+        {"https://elsewhere/x.htm", 1, "http://host/dir/", true, false},
+        {"https://host:8443/x.htm", 1, "http://host/dir/", true, false},
+        {"https://elsewhere/x.htm", 2, "http://host/dir/", true, true},
+        {"https://host/dir/x.htm", 2, "http://host/dir/", false, false},
+    };
+    for (const auto& c : cases) {
+        profile.PageLocation = quint8(c.location);
+        LinkFilter filter(profile, c.start);
+        filter.SetAllowSecure(c.allowed);
+        EXPECT_EQ(filter.Accept(c.url, 1, "HTML"), c.accepted) << c.url << " from " << c.start.constData();
+    }
+}
+
 TEST_F(AcceptLinkTest, PagesAndResourcesHaveTheirOwnLocation) {
     profile.PageLocation = 0;
     profile.ResourceLocation = 2;

@@ -30,6 +30,24 @@ TEST(LocalFileName, LaysTheCopyOutByHostDirectoryAndFile) {
     EXPECT_EQ(LocalFileName(folder, "", "/a/x.htm"), "/copies/site/a/x.htm");
 }
 
+// Both schemes of a host save into its one folder; each scheme's own default port counts as none.
+TEST(LocalFileName, BothWebSchemesOfAHostShareItsFolder) {
+    const struct {
+        const char* url;
+        const char* file;
+    } cases[] = {
+        {"https://host/a/x.htm", "/c/host/a/x.htm"},
+        {"http://host/a/x.htm", "/c/host/a/x.htm"},
+        {"https://host:443/a/x.htm", "/c/host/a/x.htm"},
+        {"http://host:80/a/x.htm", "/c/host/a/x.htm"},
+        {"https://host:80/a/x.htm", "/c/host+80/a/x.htm"},
+        {"http://host:443/a/x.htm", "/c/host+443/a/x.htm"},
+        {"https://host:8443/", "/c/host+8443/index.htm"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalFileName("/c/", "", c.url), QString::fromLatin1(c.file)) << c.url;
+}
+
 TEST(LocalFileName, NeverLeavesItsFolder) {
     const QString folder = "/copies/site/";
     const char* hostile[] = {

@@ -241,3 +241,48 @@ TEST(TextHelpers, CutFragmentCleanTextContainsText) {
 }
 
 } // namespace
+
+// With secure sites allowed, an https address is normalised, resolved and cut into directories
+// as an http one is; off, it is refused as every other scheme.
+TEST(SecureAddresses, AreTreatedAsHttpOnesWhenAllowed) {
+    const struct {
+        const char* in;
+        bool allowed;
+        const char* out; // nullptr: refused
+    } cases[] = {
+        {"https://host", true, "https://host/"},
+        {"HTTPS://host/a", true, "HTTPS://host/a/"},
+        {"https://host:8443/a.htm#x", true, "https://host:8443/a.htm#x"},
+        {"https://host/a\\..\\b.htm", true, "https://host/b.htm"},
+        {"https:///x.htm", true, nullptr},
+        {"ftp://host/x", true, nullptr},
+        {"https://host/a.htm", false, nullptr},
+        {"http://host/a", false, "http://host/a/"},
+    };
+    for (const auto& c : cases) {
+        QByteArray url = c.in;
+        EXPECT_EQ(NormalizeHttpURL(url, c.allowed), c.out != nullptr) << c.in;
+        if (c.out)
+            EXPECT_EQ(url, QByteArray(c.out)) << c.in;
+    }
+    EXPECT_EQ(ResolveHttpLink("https://host/x", "http://host/a/", true), "https://host/x/");
+    EXPECT_EQ(ResolveHttpLink("https://host/x", "http://host/a/", false), "");
+    EXPECT_EQ(ResolveHttpLink("//other/y.htm", "https://host/a/", true), "https://other/y.htm");
+    EXPECT_EQ(ResolveHttpLink("../../z.htm", "https://host/a/b/", true), "https://host/z.htm");
+    // The "/" of the scheme's "//" never ends a directory.
+    EXPECT_EQ(UrlDirectory("https://host"), "https://host/");
+    EXPECT_EQ(UrlDirectory("https://host/a/b.htm"), "https://host/a/");
+    EXPECT_EQ(SiteRoot("https://host/a/b/"), "https://host/");
+    EXPECT_EQ(FetchedURL("https://host/sub#top"), "https://host/sub/");
+}
+
+TEST(SecureAddresses, NameTheSameDocumentAsTheirHttpTwin) {
+    EXPECT_EQ(WithoutWebScheme("https://h/x"), "h/x");
+    EXPECT_EQ(WithoutWebScheme("HTTP://h/x"), "h/x");
+    EXPECT_EQ(WithoutWebScheme("ftp://h/x"), "ftp://h/x");
+    EXPECT_EQ(OtherWebScheme("http://h/x"), "https://h/x");
+    EXPECT_EQ(OtherWebScheme("HTTPS://h/x"), "http://h/x");
+    EXPECT_EQ(OtherWebScheme("ftp://h/x"), "");
+    EXPECT_TRUE(IsSecureURL("HttpS://h"));
+    EXPECT_FALSE(IsSecureURL("http://h"));
+}

@@ -45,11 +45,17 @@ bool NginxServer::Available() {
     return QFileInfo(kNginx).isExecutable();
 }
 
-NginxServer::NginxServer(const QString& root, const QString& extraServerConfig) {
+NginxServer::NginxServer(const QString& root, const QString& extraServerConfig, const Tls& tls) {
     const QString d = dir_.path();
     // The port is free when chosen; another program may take it before nginx does: try again.
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
         const quint16 port = FreePort();
+        const quint16 securePort = tls.certificateFile.isEmpty() ? 0 : FreePort();
+        QString secure;
+        if (securePort != 0)
+            secure = QString("    listen 127.0.0.1:%1 ssl;\n    ssl_certificate %2;\n    ssl_certificate_key %3;\n")
+                         .arg(securePort)
+                         .arg(tls.certificateFile, tls.keyFile);
         QFile conf(d + "/nginx.conf");
         if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             error_ = "cannot write the configuration";
@@ -64,11 +70,12 @@ NginxServer::NginxServer(const QString& root, const QString& extraServerConfig) 
                     "  fastcgi_temp_path %1/fastcgi; uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
                     "  types { text/html html htm; image/gif gif; image/png png; text/css css; }\n"
                     "  default_type application/octet-stream;\n"
-                    "  server {\n    listen 127.0.0.1:%2;\n    root %3;\n%4\n  }\n}\n")
+                    "  server {\n    listen 127.0.0.1:%2;\n%5    root %3;\n%4\n  }\n}\n")
                 .arg(d)
                 .arg(port)
                 .arg(root)
                 .arg(extraServerConfig)
+                .arg(secure)
                 .toUtf8());
         conf.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -78,10 +85,12 @@ NginxServer::NginxServer(const QString& root, const QString& extraServerConfig) 
             return;
         }
         QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired() && process_.state() == QProcess::Running && !Accepts(port))
+        const auto listening = [&] { return Accepts(port) && (securePort == 0 || Accepts(securePort)); };
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running && !listening())
             QThread::msleep(10);
-        if (process_.state() == QProcess::Running && Accepts(port)) {
+        if (process_.state() == QProcess::Running && listening()) {
             port_ = port;
+            securePort_ = securePort;
         } else {
             process_.kill();
             process_.waitForFinished(2000);
@@ -103,6 +112,10 @@ NginxServer::~NginxServer() {
 
 QByteArray NginxServer::url(const QByteArray& path) const {
     return "http://127.0.0.1:" + QByteArray::number(port_) + path;
+}
+
+QByteArray NginxServer::secureUrl(const QByteArray& path) const {
+    return "https://127.0.0.1:" + QByteArray::number(securePort_) + path;
 }
 
 QStringList NginxServer::accessLog() const {

@@ -12,14 +12,24 @@
 // "METHOD PATH STATUS If-Modified-Since".
 class NginxServer {
 public:
-    // `extraServerConfig` goes into the server block (locations, redirects).
-    explicit NginxServer(const QString& root, const QString& extraServerConfig = QString());
+    // A certificate and key in PEM files: the server then also answers https on a port of its own.
+    struct Tls {
+        QString certificateFile;
+        QString keyFile;
+    };
+
+    // `extraServerConfig` goes into the server block (locations, redirects); the block serves
+    // both ports when there is a secure one (`$scheme` tells them apart).
+    explicit NginxServer(const QString& root, const QString& extraServerConfig = QString(), const Tls& tls = {});
     ~NginxServer();
 
     bool started() const { return port_ != 0; }
     QString error() const { return error_; }
     quint16 port() const { return port_; }
     QByteArray url(const QByteArray& path) const;
+    // The secure port (0 when there is none) and its addresses.
+    quint16 securePort() const { return securePort_; }
+    QByteArray secureUrl(const QByteArray& path) const;
     QStringList accessLog() const;
 
     static bool Available();
@@ -28,5 +38,6 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    quint16 securePort_ = 0;
     QString error_;
 };

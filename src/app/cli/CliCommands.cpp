@@ -47,13 +47,15 @@ const QList<CliCommand>& CliCommands() {
           {"--aggressive", "0|1|2", "links in scripts (1) or in every quoted text (2) too"},
           {"--include", "RULE", "an address rule to include ([AL], [PL] or [RL] and words)"},
           {"--exclude", "RULE", "an address rule to exclude (as --include)"},
-          {"--types", ".htm,.gif,...", "the file types to fetch (default: all)"}},
+          {"--types", ".htm,.gif,...", "the file types to fetch (default: all)"},
+          {"--https", "", "allow secure sites (https) for this run"}},
          "Profile settings given here make a profile of the task's own, \"Custom\".\n"
          "An address without a scheme (example.com) is completed to http://example.com/.\n"
          "Ctrl-C stops a run; \"run TASKFILE --mode resume\" goes on with it.\n"},
         {"run", "TASKFILE [--mode MODE]", "run a task: restart, resume, update, retry or map", RunRunCommand,
          {{"--mode", "restart|resume|update|retry|map",
-           "how to run it (default: resume when it ran before, else restart)"}},
+           "how to run it (default: resume when it ran before, else restart)"},
+          {"--https", "", "allow secure sites (https) for this run"}},
          "Ctrl-C stops a run; \"run TASKFILE --mode resume\" goes on with it.\n"},
         {"report", "TASKFILE", "write the error report of a task and print its path", RunReportCommand},
         {"daemon", "", "run scheduled tasks as they fall due until interrupted", RunDaemonCommand},

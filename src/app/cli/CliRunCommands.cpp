@@ -9,6 +9,7 @@
 #include "engine/run/TThreadDownload.h"
 #include "engine/run/TarvikEngine.h"
 #include "pages/ErrorReport.h"
+#include "pages/UrlUtils.h"
 #include "platform/CommaText.h"
 #include "schedule/TaskDaemon.h"
 
@@ -93,6 +94,15 @@ int Usage(CliCall& call, const QString& problem) {
     return kExitBadInput;
 }
 
+// An https address while secure sites are off: one line that says how to allow them.
+bool RefuseSecure(CliCall& call, const QByteArray& url) {
+    if (!IsSecureURL(url.trimmed()) || call.engine.app().AllowSecureSites)
+        return false;
+    call.err << "tarvik-cli: secure sites (https) are off: add --https, or tick \"Allow Secure Sites\" "
+                "on the Connection page of the Options\n";
+    return true;
+}
+
 int LocationOf(const QString& text) {
     if (text == "dir" || text == "directory")
         return 0;
@@ -145,6 +155,8 @@ int RunGetCommand(CliCall& call) {
             ok = ok && number && priority >= 0 && priority <= 10;
         } else if (a == "--map") {
             request.MapOnly = true;
+        } else if (a == "--https") {
+            app.AllowSecureSites = true; // for this run only
         } else if (a == "--category") {
             ok = TakeValue(args, i, request.Category) && !request.Category.isEmpty() &&
                  !request.Category.contains('/') && request.Category != "." && request.Category != "..";
@@ -184,6 +196,8 @@ int RunGetCommand(CliCall& call) {
     }
     if (request.URL.isEmpty())
         return Usage(call, "get needs an address");
+    if (RefuseSecure(call, request.URL))
+        return kExitBadInput;
     if (profileName.isEmpty()) {
         const QStringList named = TTKProfile::ListNamed(app.ProfilesFolder);
         profileName = named.contains("Whole Site") ? "Whole Site" : QString();
@@ -250,6 +264,8 @@ int RunRunCommand(CliCall& call) {
             if (!TakeValue(call.args, i, mode))
                 return Usage(call, "--mode needs a value");
             modeGiven = true;
+        } else if (call.args[i] == "--https") {
+            app.AllowSecureSites = true; // for this run only
         } else if (path.isEmpty()) {
             path = QFileInfo(call.args[i]).absoluteFilePath();
         } else {
@@ -268,6 +284,10 @@ int RunRunCommand(CliCall& call) {
     auto* task = new TTKTask(app);
     task->FilePath = path;
     task->Load();
+    if (RefuseSecure(call, task->URL)) {
+        delete task;
+        return kExitBadInput;
+    }
     // A task that ran before resumes unless told otherwise.
     const bool ranBefore = QFileInfo::exists(task->Queue.GetQueueFileName());
     task->RunMode = quint8(modeGiven ? modes[mode] : (ranBefore ? rmResume : rmRestart));

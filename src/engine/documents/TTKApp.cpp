@@ -47,6 +47,7 @@ TTKApp::TTKApp(const AppFolders& folders, const Services& services, QObject* par
         if (!ActiveTasks.contains(path))
             ActiveTasks.append(path, nullptr);
     UserAgent = ReadRegValue(reg, kSettings, "User Agent", "");
+    AllowSecureSites = ReadRegValue(reg, kSettings, "Allow Secure Sites", false);
     resolvedUserAgent_ = ResolveUserAgent(UserAgent);
 
     const bool manyColours = services.screenColourBits > 8;
@@ -186,6 +187,11 @@ void TTKApp::SetPriority(int value) {
     }
 }
 
+void TTKApp::SetAllowSecureSites(bool value) {
+    AllowSecureSites = value;
+    WriteRegValue(*store_, kSettings, "Allow Secure Sites", value);
+}
+
 void TTKApp::SetUseProxy(bool value) {
     UseProxy = value;
     WriteRegValue(*store_, kSettings, "Use Proxy", value);
@@ -245,7 +251,7 @@ const QList<TTKApp::KnownSetting>& TTKApp::KnownSettings() {
         {"Zip Last", true},             {"Last Zip Folder", true},       {"Last Unzip Folder", true},
         {"Zip Folder", false},          {"Unzip Folder", false},         {"Compression", true},
         {"Use Paths", true},            {"Action", true},                {"Extract Use Paths", true},
-        {"Extract Overwrite", true},
+        {"Extract Overwrite", true},     {"Allow Secure Sites", true},
     };
     return settings;
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // An interface colour as 0xAARRGGBB (the form QColor takes).
@@ -68,6 +69,8 @@ public:
     int MaxFileHistory = 10;
     QString LastCategory;
     QString UserAgent; // the stored choice (a label or a literal value)
+    // Whether "https://" addresses are accepted and fetched; read by the transfer and page threads.
+    std::atomic<bool> AllowSecureSites{false};
 
     const int QueueSaveInterval = 10;
     QString TasksFolder;
@@ -102,6 +105,7 @@ public:
     void SetMaxFileHistory(int value);
     void SetLastCategory(const QString& value);
     void SetUserAgent(const QString& value);
+    void SetAllowSecureSites(bool value);
     void SetDownloadsFolder(const QString& path);
     void SetIntranetFolder(const QString& path);
     void SetTempFolder(const QString& path);

@@ -1,5 +1,7 @@
 #include "engine/queue/UrlIndex.h"
 
+#include "pages/UrlUtils.h"
+
 #include <algorithm>
 #include <array>
 
@@ -34,7 +36,7 @@ unsigned char UrlIndex::Fold(unsigned char c) {
 std::uint64_t UrlIndex::Hash(QByteArrayView url) {
     // FNV-1a over the folded bytes.
     std::uint64_t h = 14695981039346656037ULL;
-    for (char c : url) {
+    for (char c : WithoutWebScheme(url)) {
         h ^= kFold[static_cast<unsigned char>(c)];
         h *= 1099511628211ULL;
     }
@@ -42,6 +44,8 @@ std::uint64_t UrlIndex::Hash(QByteArrayView url) {
 }
 
 bool UrlIndex::EqualIgnoringCase(QByteArrayView a, QByteArrayView b) {
+    a = WithoutWebScheme(a);
+    b = WithoutWebScheme(b);
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)

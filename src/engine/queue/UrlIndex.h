@@ -8,7 +8,8 @@
 #include <vector>
 
 // The addresses of a queue, for duplicate detection: addresses are equal when they differ only
-// in letter case (Windows-1252 letters, as the user's locale compares them). The index keeps
+// in letter case (Windows-1252 letters, as the user's locale compares them) or in their web
+// scheme ("http://h/x" and "https://h/x" are one document, saved in one file). The index keeps
 // only a hash and the item number of each address; the texts stay in the queue's lines and are
 // compared through `addressOf` when hashes meet.
 class UrlIndex {

@@ -8,15 +8,24 @@
 
 #include <QFileInfo>
 
+QString SecureSitesOffText() {
+    return QStringLiteral("Secure sites (https) are off.\nTick \"Allow Secure Sites\" on the Connection page "
+                          "of the Options to copy them.");
+}
+
 QuickTaskResult CreateQuickTask(TTKApp& app, const QuickTaskRequest& request) {
     QuickTaskResult result;
+    if (!app.AllowSecureSites && IsSecureURL(request.URL.trimmed())) {
+        result.Error = SecureSitesOffText();
+        return result;
+    }
     const bool named = !request.ProfileName.isEmpty() && request.ProfileName != QLatin1String("Custom");
     // The task holds the completed address ("http://" added to a bare host name), as the task
     // editor would store it: the copy is named and fetched from that address. With a profile of
     // the task's own an address that is no http address stays as typed, for the editor to refuse.
     QByteArray url = request.URL;
     QByteArray normalised = url;
-    const bool valid = !url.trimmed().isEmpty() && NormalizeHttpURL(normalised);
+    const bool valid = !url.trimmed().isEmpty() && NormalizeHttpURL(normalised, app.AllowSecureSites);
     if (valid) {
         url = normalised;
     } else if (named) {

@@ -21,10 +21,15 @@ struct QuickTaskRequest {
 
 struct QuickTaskResult {
     std::unique_ptr<TTKTask> Task;
-    QString Error; // "Invalid URL." when the address is refused
+    QString Error; // "Invalid URL." when the address is refused (SecureSitesOffText for https)
 };
+
+// What the windows say of an https address while secure sites are not allowed.
+QString SecureSitesOffText();
 
 // Makes the task: a unique name from the address in the category's folder, the named profile
 // (or "Custom"), and the destination by the mode. An address without a scheme is completed to an
-// http address whatever the profile; a named profile requires an http address. Nothing is saved.
+// http address whatever the profile; a named profile requires an http address (or https, when
+// the "Allow Secure Sites" setting is on). An https address is refused while that setting is off.
+// Nothing is saved.
 QuickTaskResult CreateQuickTask(TTKApp& app, const QuickTaskRequest& request);

@@ -49,7 +49,8 @@ TThreadParse::~TThreadParse() {
 }
 
 QByteArray TThreadParse::Folded(const QByteArray& url) {
-    QByteArray key = url;
+    // Keyed as the queue's index is: the two web schemes of an address are one document.
+    QByteArray key = WithoutWebScheme(url).toByteArray();
     for (char& c : key)
         c = char(UrlIndex::Fold(static_cast<unsigned char>(c)));
     return key;
@@ -235,7 +236,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     PassCounts shown{-1, -1};
     auto outcome = std::make_shared<PageOutcome>();
     std::vector<std::unique_ptr<TTKQItem>>& fresh = outcome->fresh;
-    const PageScan scan(
+    PageScan scan(
         profile_, groups_, job.startDirectory,
         [&](const FoundLink& link) {
             // Only this worker adds items, so what the queue and this page's own list do not hold
@@ -279,6 +280,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
             }
             return task.Queue.HeldURL(url);
         });
+    scan.SetAllowSecure(app_.AllowSecureSites);
     PageScan::Result result = scan.Scan(downloaded, job.page);
     if (!job.isFrame && !noAds_)
         InsertBanner(result.Text);

@@ -3,13 +3,17 @@
 #include "engine/documents/TTKApp.h"
 #include "net/TCachingResolver.h"
 #include "net/TSystemResolver.h"
+#include "net/TTlsContext.h"
 
 namespace {
 
-// Every connection of the engine asks one resolver, which remembers what the system's found.
+// Every connection of the engine asks one resolver, which remembers what the system's found,
+// and checks secure servers against one set of authorities.
 TConnectionSetup WithSharedResolver(TConnectionSetup setup) {
     if (!setup.resolver)
         setup.resolver = std::make_shared<TCachingResolver>(std::make_shared<TSystemResolver>());
+    if (!setup.tls)
+        setup.tls = TTlsContext::FromEnvironment();
     return setup;
 }
 

@@ -39,6 +39,7 @@ void TTKSocket::StartItem(TTKQItem* item) {
     TssHTTP& c = *connection_;
     queue.LoadDetails(item);
     c.URL = item->URL;
+    c.AllowSecure = app_.AllowSecureSites;
     QItem = item;
     if (app_.UseProxy) {
         c.Proxy = app_.ProxyAddress.isEmpty() ? QByteArray()

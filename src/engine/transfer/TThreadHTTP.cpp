@@ -264,9 +264,10 @@ void TThreadHTTP::Transfer() {
             // to the item's folder): the item ends with the redirect's code and reason.
             if (HTTP.Headers().FieldValue("Location").isEmpty())
                 break;
-            HttpLocation = ResolveHttpLink(HttpLocation, UrlDirectory(HTTP.URL()));
+            const bool secure = HTTP.SecureAllowed();
+            HttpLocation = ResolveHttpLink(HttpLocation, UrlDirectory(HTTP.URL()), secure);
             QByteArray normalized = HttpLocation;
-            const bool valid = !normalized.isEmpty() && NormalizeHttpURL(normalized);
+            const bool valid = !normalized.isEmpty() && NormalizeHttpURL(normalized, secure);
             // A location the client rejects shows "Invalid URL" and ends the transfer here.
             HTTP.SetURL(HttpLocation);
             if (valid && redirects < owner_.Setup().maxRedirects) {
@@ -394,10 +395,13 @@ void TThreadHTTP::SaveOutcome() {
 
 void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
     bool sinkFailed = false;
+    QByteArray secureFailure; // why a secure server was refused: the item's result tells it
     try {
         std::rethrow_exception(error);
     } catch (const ESocketError& e) {
         sinkFailed = e.Code() == SocketCode::SinkFailed;
+        if (IsSecureFailure(e.Code()))
+            secureFailure = e.Message().toLatin1();
     } catch (...) {
     }
     const qint64 received = sink_ ? sink_->Size() : 0;
@@ -428,6 +432,9 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
             queue.WriteBack(item, false);
         } else if (sinkFailed) {
             ReportCreateFailure(owner_, facts_.localFile);
+        } else if (!secureFailure.isEmpty()) {
+            item->Result = secureFailure;
+            queue.WriteBack(item, false);
         }
         TaskQueue::ReleaseDetails(item);
     });

@@ -26,6 +26,7 @@ TssHTTP::TssHTTP(const TConnectionSetup& setup, QObject* parent)
     : QObject(parent), setup_(setup), messages_(std::make_unique<UiThreadMessageSink>(setup.messages)) {
     http_ = std::make_unique<TagHTTP>(setup_.winsock, setup_.resolver, messages_.get());
     http_->SetWinsockLoaded(true);
+    http_->SetTlsContext(setup_.tls);
     http_->SetTransferDeadlineMs(setup_.deadlineMs);
     http_->SetLowSpeedLimit(setup_.lowSpeedBytesPerSecond, setup_.lowSpeedWindowMs);
     HookEvents();
@@ -133,6 +134,7 @@ void TssHTTP::Start() {
         http_->SetProxy(Proxy);
         http_->SetProxyUserName(ProxyUsername);
         http_->SetProxyPassword(ProxyPassword);
+        http_->SetSecureAllowed(AllowSecure);
         http_->SetURL(URL);
         http_->SetUserAgent(task ? task->GetUserAgent() : QByteArray());
     } catch (const ENetError&) {

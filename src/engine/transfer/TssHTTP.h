@@ -14,6 +14,7 @@ class MessageSink;
 class TagHTTP;
 class TagWinsock;
 class THostResolver;
+class TTlsContext;
 class TThreadHTTP;
 class TransferThread;
 class TTKQItem;
@@ -34,6 +35,7 @@ enum TssHTTPState : int {
 struct TConnectionSetup {
     TagWinsock* winsock = nullptr;           // the process's socket binding (own one when null)
     std::shared_ptr<THostResolver> resolver; // name lookups (the system's when null)
+    std::shared_ptr<TTlsContext> tls;        // secure connections' authorities (the system's when null)
     MessageSink* messages = nullptr;         // shown on the user-interface thread
     std::function<void()> beep;              // sounded with "Failed to create file"
     int timeOutSeconds = 300;                // idle time-out of every wait of a request
@@ -66,6 +68,7 @@ public:
     QByteArray ProxyUsername;
     QByteArray ProxyPassword;
     QByteArray URL;
+    bool AllowSecure = false; // whether "https://" addresses are fetched
 
     int Percent() const { return percent_; }
     qint64 Bytes() const { return bytes_; }

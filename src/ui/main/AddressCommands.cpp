@@ -122,7 +122,7 @@ void AddressCommands::PasteURL() {
     if (text.isEmpty())
         return;
     QByteArray url = text.toUtf8();
-    if (!NormalizeHttpURL(url))
+    if (!NormalizeHttpURL(url, window_.App().AllowSecureSites))
         return;
     window_.ToolBar().cmbURL->setEditText(QString::fromUtf8(url));
     QuickTarvik(QString::fromUtf8(url), QString(), false, Intranet());

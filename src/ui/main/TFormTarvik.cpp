@@ -254,7 +254,7 @@ void TFormTarvik::ReloadRecentLists() {
 
 void TFormTarvik::HandleArgument(const QString& argument) {
     const QString lower = argument.toLower();
-    if (lower.startsWith(QLatin1String("http://")))
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
         DropAddress(argument);
     else
         Param(argument);

@@ -100,6 +100,7 @@ void TdlgOptions::FillControls() {
     ui->edDownloadsFolder->setText(QDir::toNativeSeparators(app_.GetDownloadsFolder()));
     ui->edIntranetFolder->setText(QDir::toNativeSeparators(app_.GetIntranetFolder()));
     ui->cbProxy->setChecked(ReadRegValue(store, kSettings, "Use Proxy", false));
+    ui->cbAllowSecureSites->setChecked(ReadRegValue(store, kSettings, "Allow Secure Sites", false));
     ui->edAddress->setText(app_.ProxyAddress);
     ui->edPort->setText(app_.ProxyPort);
     if (!app_.ProxyAuthorization.isEmpty()) {
@@ -193,6 +194,7 @@ void TdlgOptions::Save() {
     app_.SetIntranetFolder(QDir::fromNativeSeparators(ui->edIntranetFolder->text()));
     app_.SetBeepOnCompletion(ui->cbBeepOnCompletion->isChecked());
     app_.SetUseProxy(ui->cbProxy->isChecked());
+    app_.SetAllowSecureSites(ui->cbAllowSecureSites->isChecked());
 
     QString address = ui->edAddress->text().trimmed();
     if (address.startsWith("http://"))

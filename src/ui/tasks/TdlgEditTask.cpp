@@ -3,6 +3,7 @@
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
 #include "pages/LocalNames.h"
+#include "engine/run/QuickTask.h"
 #include "pages/UrlUtils.h"
 #include "pages/Windows1252.h"
 #include "platform/MessageSink.h"
@@ -328,8 +329,9 @@ bool TdlgEditTask::ValidateTask() {
     const QString typed = ui_->cmbURL->currentText().trimmed();
     // The stored bytes stay as they were when the address was not touched.
     QByteArray url = typed == FromWindows1252(task_.URL) ? task_.URL : typed.toUtf8();
-    if (!NormalizeHttpURL(url)) {
-        messages.error(QStringLiteral("A valid Internet address (URL) is required"));
+    if (!NormalizeHttpURL(url, app_.AllowSecureSites)) {
+        messages.error(IsSecureURL(url) ? SecureSitesOffText()
+                                        : QStringLiteral("A valid Internet address (URL) is required"));
         return false;
     }
     ui_->cmbURL->setEditText(FromWindows1252(url));

@@ -47,6 +47,17 @@ TEST(UrlIndex, FoldsWindows1252LettersAndNothingElse) {
     EXPECT_EQ(a.Find("http://h/\xF7"), -1);
 }
 
+TEST(UrlIndex, TheTwoWebSchemesOfAnAddressAreOneDocument) {
+    Addresses a;
+    a.Add("http://Host/a.htm");
+    a.Add("https://host/b.htm");
+    a.Add("ftp://host/c.htm");
+    EXPECT_EQ(a.Find("HTTPS://host/A.htm"), 0);
+    EXPECT_EQ(a.Find("http://host/b.htm"), 1);
+    EXPECT_EQ(a.Find("https://host/c.htm"), -1);
+    EXPECT_EQ(a.Find("https://host:443/a.htm"), -1);
+}
+
 TEST(UrlIndex, ClearAndReserveLeaveAWorkingIndex) {
     Addresses a;
     a.Add("http://h/a");

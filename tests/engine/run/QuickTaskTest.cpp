@@ -14,6 +14,7 @@ TEST_F(QuickTaskTest, AnAddressWithoutASchemeIsCompletedBeforeTheTaskIsMade) {
         QByteArray typed;
         QString profile;
         QByteArray stored; // empty: refused with "Invalid URL."
+        bool secure = false; // secure sites allowed
     } cases[] = {
         {"example.com", "Whole Site", "http://example.com/"},
         {"example.com", "Custom", "http://example.com/"},
@@ -22,18 +23,22 @@ TEST_F(QuickTaskTest, AnAddressWithoutASchemeIsCompletedBeforeTheTaskIsMade) {
         {"http://example.com/docs", "Whole Site", "http://example.com/docs/"},
         {"FTP://example.com/file.zip", "Whole Site", ""},
         {"https://example.com/", "Whole Site", ""},
+        {"https://example.com/", "Custom", ""},
+        {"https://example.com/docs", "Whole Site", "https://example.com/docs/", true},
         {"", "Whole Site", ""},
         {"ftp://example.com/file.zip", "Custom", "ftp://example.com/file.zip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString() + " / " + c.profile.toStdString());
+        app().AllowSecureSites = c.secure;
         QuickTaskRequest request;
         request.URL = c.typed;
         request.ProfileName = c.profile;
         const QuickTaskResult made = CreateQuickTask(app(), request);
         if (c.stored.isEmpty()) {
             EXPECT_EQ(made.Task, nullptr);
-            EXPECT_EQ(made.Error, "Invalid URL.");
+            // An https address while secure sites are off says how to allow them.
+            EXPECT_EQ(made.Error, c.typed.startsWith("https") ? SecureSitesOffText() : QString("Invalid URL."));
             continue;
         }
         ASSERT_NE(made.Task, nullptr) << made.Error.toStdString();

@@ -195,6 +195,23 @@ TEST_F(OptionsDialogTest, OkStoresChoicesAndFoldersCancelStoresNothing) {
     EXPECT_EQ(stored("Unzip Folder"), "/u");
 }
 
+TEST_F(OptionsDialogTest, AllowSecureSitesIsOffUntilTickedAndReachesTheEngineOnOk) {
+    open();
+    EXPECT_FALSE(child<QCheckBox>("cbAllowSecureSites")->isChecked());
+    child<QCheckBox>("cbAllowSecureSites")->click();
+    child<QPushButton>("btnCancel")->click();
+    EXPECT_EQ(storedInt("Allow Secure Sites"), -99);
+    EXPECT_FALSE(f.app().AllowSecureSites);
+
+    open();
+    child<QCheckBox>("cbAllowSecureSites")->click();
+    child<QPushButton>("btnOK")->click();
+    EXPECT_EQ(storedInt("Allow Secure Sites"), 1);
+    EXPECT_TRUE(f.app().AllowSecureSites);
+    open();
+    EXPECT_TRUE(child<QCheckBox>("cbAllowSecureSites")->isChecked());
+}
+
 TEST_F(OptionsDialogTest, OffersTheSystemProxyOnceWhenNoneIsUsed) {
     ScopedVariable proxy("http_proxy", "http://10.1.1.1:3128/");
     const QString question = "Tarvik has determined that your desktop uses the following proxy server to access "

@@ -1,5 +1,7 @@
 #include "ui/tasks/TasksWindowFixture.h"
 
+#include "engine/run/QuickTask.h"
+
 #include "ui/tasks/TdlgEditTask.h"
 #include "ui/tasks/TdlgUserNamePassword.h"
 
@@ -97,14 +99,17 @@ TEST_F(TaskEditorTest, TheStartAddressIsCompletedOrRefused) {
     const struct {
         const char* typed;
         const char* shown; // empty: refused
+        bool secure = false; // secure sites allowed
     } cases[] = {
         {"127.0.0.1/docs", "http://127.0.0.1/docs/"},
         {"http://127.0.0.1/a/page.htm", "http://127.0.0.1/a/page.htm"},
         {"ftp://127.0.0.1/files/", ""},
         {"https://127.0.0.1/", ""},
+        {"https://127.0.0.1/a", "https://127.0.0.1/a/", true},
         {"file:///tmp/page.htm", ""},
     };
     for (const auto& c : cases) {
+        app().AllowSecureSites = c.secure;
         messages.clear();
         QFile::remove(app().TasksFolder + "General/site.tkt");
         Open(NewTask(), "Create New Task");
@@ -117,7 +122,10 @@ TEST_F(TaskEditorTest, TheStartAddressIsCompletedOrRefused) {
             EXPECT_EQ(task->URL, c.shown);
             EXPECT_TRUE(messages.texts().isEmpty());
         } else {
-            EXPECT_EQ(messages.texts(), QStringList{"A valid Internet address (URL) is required"}) << c.typed;
+            // An https address while secure sites are off says how to allow them.
+            const QString reason = QByteArray(c.typed).startsWith("https") ? SecureSitesOffText()
+                                                                           : "A valid Internet address (URL) is required";
+            EXPECT_EQ(messages.texts(), QStringList{reason}) << c.typed;
             EXPECT_FALSE(QFile::exists(task->FilePath));
         }
     }
