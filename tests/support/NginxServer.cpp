@@ -53,7 +53,7 @@ NginxServer::NginxServer(const QString& root, const QString& extraServerConfig, 
         const quint16 securePort = tls.certificateFile.isEmpty() ? 0 : FreePort();
         QString secure;
         if (securePort != 0)
-            secure = QString("    listen 127.0.0.1:%1 ssl;\n    ssl_certificate %2;\n    ssl_certificate_key %3;\n")
+            secure = QString("    listen 127.0.0.1:%1 ssl;\n    ssl_certificate \"%2\";\n    ssl_certificate_key \"%3\";\n")
                          .arg(securePort)
                          .arg(tls.certificateFile, tls.keyFile);
         QFile conf(d + "/nginx.conf");

@@ -111,9 +111,13 @@ TestCertificates::Server TestCertificates::MakeServer(const QString& label, cons
     AddExtension(cert, issuer.cert, NID_ext_key_usage, "serverAuth");
     AddExtension(cert, issuer.cert, NID_authority_key_identifier, "keyid");
     X509_sign(cert, issuer.key, EVP_sha256());
+    QString name = label;
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber())
+            c = '_';
     Server server;
-    server.certificateFile = dir_.path() + "/" + label + ".crt";
-    server.keyFile = dir_.path() + "/" + label + ".key";
+    server.certificateFile = dir_.path() + "/" + name + ".crt";
+    server.keyFile = dir_.path() + "/" + name + ".key";
     WriteFile(server.certificateFile, Pem(cert) + Pem(issuer.cert));
     WriteFile(server.keyFile, Pem(key));
     X509_free(cert);
