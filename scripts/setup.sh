@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libzip-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libzip-dev libssl-dev ca-certificates
           xvfb xauth fonts-dejavu-core adwaita-icon-theme libgtest-dev libgmock-dev nginx zip unzip
           xdotool imagemagick desktop-file-utils appstream shared-mime-info man-db groff-base
           bash-completion)
