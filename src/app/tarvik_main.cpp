@@ -25,7 +25,8 @@ namespace {
 const char kUsage[] =
     "Usage: tarvik [ADDRESS | TASKFILE | ARCHIVE]...\n"
     "Opens the Tarvik window and acts on each argument:\n"
-    "  ADDRESS   an http:// address: copy the site (the Auto-Tarvik box asks for a profile)\n"
+    "  ADDRESS   an http:// address (https:// with secure sites allowed): copy the site (the\n"
+    "            Auto-Tarvik box asks for a profile)\n"
     "  TASKFILE  a .tkt task file: add the task to the task list\n"
     "  ARCHIVE   a .zip archive: open it in the archive view\n"
     "Files may be given as paths or as file: URIs. When Tarvik runs already, the arguments go\n"
