@@ -187,14 +187,20 @@ TEST_F(MainWindowTest, QuickTasksValidateTheAddressWithANamedProfile) {
         const char* error; // the message shown, or empty
         int edits;         // the editor was opened
         int tasks;         // task files afterwards
+        bool secure = false; // secure sites allowed
     } cases[] = {
         {"", "Whole Site", "Invalid URL.", 0, 0},
         {"FTP://127.0.0.1/file", "Whole Site", "Invalid URL.", 0, 0},
-        {"HTTPS://127.0.0.1/", "Whole Site", "Invalid URL.", 0, 0},
+        {"HTTPS://127.0.0.1/", "Whole Site",
+         "Secure sites (https) are off.\nTick \"Allow Secure Sites\" on the Connection page of the Options to copy "
+         "them.",
+         0, 0},
+        {"HTTPS://127.0.0.1/", "Whole Site", "", 0, 1, true},
         {"FTP://127.0.0.1/file", "Custom", "", 1, 0},
         {"127.0.0.1", "Whole Site", "", 0, 1},
     };
     for (const auto& c : cases) {
+        app().AllowSecureSites = c.secure;
         messages.clear();
         edited = 0;
         for (const QString& f : TaskFiles())
