@@ -4,6 +4,7 @@
 #include "ui/shared/QtMessageSink.h"
 #include "ui/main/ApplicationHints.h"
 #include "ui/main/TApplicata.h"
+#include "ui/main/ArchiveViews.h"
 #include "ui/main/RunViews.h"
 #include "ui/main/ScriptedViews.h"
 #include "ui/main/SettingsWindows.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
 
     TFormTarvik window(engine);
     RunViews::Host(window);
+    ArchiveViews::Host(window);
     messages.setParentWidget(&window);
     window.SetApplicata(&applicata);
     window.SetCommandLine(arguments);

@@ -275,8 +275,13 @@ void ZipArchives::ZipListing(const TXcdFileStats& stats) {
     if (ListingTarget == ltTreeAndList || ListingTarget == ltList)
         rows_.append(ZipListRow{file, stats.Size, stats.PackedSize, stats.Ratio, stats.DateTime, folder,
                                 stats.Comment});
-    if (ZipActivity == zaOpening)
+    // The progress of an opening goes to the status line a few times a second, not per entry:
+    // a large archive would otherwise spend more time redrawing the line than listing.
+    if (ZipActivity == zaOpening && (ListedCount == 0 || !progressShown_.isValid() ||
+                                     progressShown_.elapsed() >= kProgressIntervalMs)) {
+        progressShown_.start();
         ShowStatus(QStringLiteral("Opening Zip File..."), ListedCount, EntryTotal);
+    }
     ++ListedCount;
     ListedSize += stats.Size;
     ListedPacked += stats.PackedSize;

@@ -5,6 +5,7 @@
 #include "pages/FileTypeGroups.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -186,4 +187,6 @@ private:
     int busy_ = 0;
     QStringList* recording_ = nullptr;    // entries written by the running add
     QStringList* deletedNames_ = nullptr; // entries removed by the running delete
+    static constexpr qint64 kProgressIntervalMs = 100;
+    QElapsedTimer progressShown_;         // since the last "Opening Zip File..." progress
 };

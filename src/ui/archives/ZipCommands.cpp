@@ -68,13 +68,15 @@ ZipCommands::ZipCommands(TTKApp& app, ZipArchives& archives, QObject* parent)
         Browse(BrowseWith::Default);
     });
     connect(properties_, &TFormZip::SelectionTotals, this, [this](const QString& text) {
-        if (PropertiesShown)
+        if (PropertiesShown) {
             emit status(text, -1, 0);
+            emit selectionTotals(text);
+        }
     });
     connect(&archives_, &ZipArchives::selectionChanged, this, [this](TZipNode* node) {
         // Moving to another archive brings its properties to the front.
         if (node && node->Zip != lastArchive_.data())
-            emit propertiesViewWanted();
+            emit propertiesViewWanted(false);
         lastArchive_ = node ? node->Zip : nullptr;
         emit enablingChanged();
     });
@@ -121,7 +123,7 @@ void ZipCommands::Open() {
 }
 
 void ZipCommands::OpenZip(const QString& path) {
-    emit propertiesViewWanted();
+    emit propertiesViewWanted(true);
     emit zipsTabWanted();
     archives_.OpenZip(path);
 }
@@ -150,7 +152,7 @@ void ZipCommands::RunWizard(bool openExisting, const QStringList& files) {
         return;
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(wizard.FileName()));
     emit zipsTabWanted();
-    emit propertiesViewWanted();
+    emit propertiesViewWanted(true);
     if (QFileInfo::exists(path)) {
         archives_.OpenZip(path);
     } else if (archives_.CreateZip(path)) {
@@ -203,8 +205,10 @@ void ZipCommands::Rename() {
     tree_->edit(treeModel_->IndexOf(top));
 }
 
-QString ZipCommands::BrowseEntry() const {
-    if (focus_ == Focus::Tree) {
+QString ZipCommands::BrowseEntry(Focus focus) const {
+    if (focus == Focus::Pages)
+        return pages_ ? pages_->CurrentPath() : QString();
+    if (focus == Focus::Tree) {
         const TZipNode* node = archives_.Selected();
         if (!node)
             return {};
@@ -212,7 +216,7 @@ QString ZipCommands::BrowseEntry() const {
             return pages_ ? pages_->FirstPath() : QString();
         return TZipObj::Pattern(node);
     }
-    if (focus_ == Focus::List && properties_) {
+    if (focus == Focus::List && properties_) {
         const QModelIndex at = properties_->List()->currentIndex();
         if (!at.isValid())
             return {};
@@ -228,7 +232,8 @@ void ZipCommands::Browse(BrowseWith program) {
     const QString programPath = BrowseProgram(program);
     if (program != BrowseWith::Default && programPath.isEmpty())
         return;
-    const QString entry = BrowseEntry();
+    // The pages tree is browsed in the Browse view, not by the browse commands.
+    const QString entry = focus_ == Focus::Pages ? QString() : BrowseEntry(focus_);
     if (entry.isEmpty())
         return;
     QString file = archives_.PrepareBrowse(entry);
@@ -266,4 +271,29 @@ bool ZipCommands::AskAbort() {
         return false;
     archives_.Zip.Abort = true;
     return true;
+}
+
+bool ZipCommands::ExtractForBrowsing(const QString& archivePath) {
+    if (archivePath.isEmpty() || archives_.Busy())
+        return false;
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(archivePath));
+    archives_.OpenZip(path);
+    // While another task's download is packed its archive keeps the selection.
+    TZipObj* zip = archives_.SelectedZip();
+    if (!zip || zip->ZipPath != path)
+        return false;
+    return archives_.ExtractForBrowsing() != 2;
+}
+
+QString ZipCommands::BrowseSelection(bool fromPages) {
+    if (!archives_.SelectedZip() || archives_.Busy())
+        return {};
+    const QString entry = BrowseEntry(fromPages ? Focus::Pages : Focus::Tree);
+    if (entry.isEmpty())
+        return {};
+    QString file = archives_.PrepareBrowse(entry);
+    // A folder node shows its folder of the extracted copy.
+    if (entry.endsWith(QLatin1String("*.*")))
+        file.chop(3);
+    return file;
 }

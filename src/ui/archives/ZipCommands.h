@@ -52,6 +52,13 @@ public:
     void Browse(BrowseWith program = BrowseWith::Default);
     // "Abort the current zip operation?"; true when answered Yes (the running operation stops).
     bool AskAbort();
+    // The task list's Browse of a zip-mode task: opens (or selects) its archive and extracts it for
+    // browsing; false when the archive could not be selected or extracted.
+    bool ExtractForBrowsing(const QString& archivePath);
+    // What the built-in browser shows of the selection: the selected page (`fromPages`), else the
+    // selected node of the archive tree (an archive's first page, a folder, a file), made
+    // available in the temp folder first. Empty without an archive or when extracting failed.
+    QString BrowseSelection(bool fromPages);
 
     // An archive is selected and the focus is (or was last) in the archive tree or entry list.
     bool ArchiveCommandsEnabled() const;
@@ -72,8 +79,12 @@ public:
 signals:
     // Status texts for the status window: the archives' and the selection totals.
     void status(const QString& text, int position, int maximum);
-    // The main window shows its "Properties" view, its "Zips" tab.
-    void propertiesViewWanted();
+    // The selection totals alone (the archives' own texts reach the status window directly).
+    void selectionTotals(const QString& text);
+    // The main window shows its "Properties" view, its "Zips" tab. A command the user gave wants
+    // the view in any case (`evenOverTasks`); a move to another archive leaves the task list in
+    // front when it is shown.
+    void propertiesViewWanted(bool evenOverTasks);
     void zipsTabWanted();
     // The commands' enabling may have changed (selection or focus moved).
     void enablingChanged();
@@ -82,7 +93,7 @@ private:
     enum class Focus { None, Tree, Pages, List };
     void FocusMoved(QWidget* now);
     void RunWizard(bool openExisting, const QStringList& files);
-    QString BrowseEntry() const;
+    QString BrowseEntry(Focus focus) const;
 
     TTKApp& app_;
     ZipArchives& archives_;

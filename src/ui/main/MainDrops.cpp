@@ -9,9 +9,7 @@
 
 #include <QCursor>
 #include <QMenu>
-#include <QMimeData>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -21,17 +19,6 @@ bool HasProtocol(const QString& item) {
 }
 
 } // namespace
-
-QStringList MainDrops::Items(const QMimeData& data) {
-    QStringList items;
-    if (data.hasUrls()) {
-        for (const QUrl& url : data.urls())
-            items.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
-    } else if (data.hasText()) {
-        items.append(data.text().trimmed());
-    }
-    return items;
-}
 
 void MainDrops::DropAddress(const QString& address) {
     droppedAddress_ = address.left(255);

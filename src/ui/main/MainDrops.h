@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QMimeData;
 class TFormTarvik;
 
 // What is dropped on the main window: an address opens the Auto dialog, one ".zip" opens it, one
@@ -18,8 +17,6 @@ public:
     void DropItems(const QStringList& items, bool rightButton);
     // The address of the last drop, for the drop menu's items.
     QString DroppedAddress() const { return droppedAddress_; }
-    // The local paths and addresses a drag carries.
-    static QStringList Items(const QMimeData& data);
 
 private:
     void ShowDropMenu();

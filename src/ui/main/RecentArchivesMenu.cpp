@@ -49,6 +49,13 @@ void RecentArchivesMenu::Add(const QString& path) {
     Rebuild();
 }
 
+void RecentArchivesMenu::Remove(const QString& path) {
+    TMRUFileList& recent = window_.RecentFiles();
+    recent.Remove(path);
+    recent.Save();
+    Rebuild();
+}
+
 void RecentArchivesMenu::Open(const QString& path) {
     if (QFileInfo::exists(path)) {
         if (window_.Hooks().openZip)

@@ -14,6 +14,7 @@ public:
 
     void Rebuild();
     void Add(const QString& path);
+    void Remove(const QString& path);
     void Open(const QString& path);
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 #include "platform/WebLauncher.h"
 #include "schedule/TaskList.h"
+#include "ui/archives/TDropTarget.h"
 #include "ui/main/AddressCommands.h"
 #include "ui/main/MainDrops.h"
 #include "ui/main/MainMenuCommands.h"
@@ -31,9 +32,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -70,7 +69,13 @@ TFormTarvik::TFormTarvik(EngineContext& engine, QWidget* parent)
     menuCommands_ = std::make_unique<MainMenuCommands>(*this);
     menuCommands_->Connect();
     HostWindows();
-    setAcceptDrops(true);
+    // Addresses and files dropped on the window; the key state of the drag's last move tells a
+    // right-button drop apart. The Auto dialog is modal: it opens after the drop has ended.
+    new TDropTarget(this, TDropTarget::Text | TDropTarget::Files,
+                    [this](const QStringList& items, TDropKeyState keys, QPoint) {
+                        const bool right = keys.buttons & Qt::RightButton;
+                        QTimer::singleShot(0, this, [this, items, right] { DropItems(items, right); });
+                    });
     tasks_->StartScheduler(1000);
 }
 
@@ -83,6 +88,8 @@ TFormTarvik::~TFormTarvik() {
     panes_->pageControl = nullptr;
     delete panes_->pnlStatus;
     panes_->pnlStatus = nullptr;
+    delete panes_->pcZips;
+    panes_->pcZips = nullptr;
     tasks_.reset();
     engine_.reset();
 }
@@ -368,21 +375,16 @@ QString TFormTarvik::DroppedAddress() const {
     return drops_->DroppedAddress();
 }
 
-void TFormTarvik::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
-        event->acceptProposedAction();
-}
-
-void TFormTarvik::dropEvent(QDropEvent* event) {
-    const QStringList items = MainDrops::Items(*event->mimeData());
-    event->acceptProposedAction();
-    const bool right = event->buttons() & Qt::RightButton;
-    // The Auto dialog is modal: it opens after the drop has ended.
-    QTimer::singleShot(0, this, [this, items, right] { DropItems(items, right); });
-}
-
 void TFormTarvik::AddRecentArchive(const QString& path) {
     recentArchives_->Add(path);
+}
+
+void TFormTarvik::RemoveRecentArchive(const QString& path) {
+    recentArchives_->Remove(path);
+}
+
+void TFormTarvik::UpdateArchiveItems() {
+    menuCommands_->UpdateArchiveItems();
 }
 
 void TFormTarvik::OpenRecentArchive(const QString& path) {

@@ -94,6 +94,9 @@ public:
     void SetSaveMode(int mode);
     void OpenRecentArchive(const QString& path);
     void AddRecentArchive(const QString& path);
+    void RemoveRecentArchive(const QString& path);
+    // The File and Zip menus' archive items follow the archive selection and the focus.
+    void UpdateArchiveItems();
     void OpenDatedArchive();
     // The names of the profiles folder's profiles, with "Custom" first.
     QStringList ProfileChoices() const;
@@ -126,8 +129,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -67,7 +67,10 @@ TEST_F(ArchiveViewsTest, ALargeArchiveFillsTheTreeInBatchesAndEndsComplete) {
     EXPECT_EQ(entries, 600);
     EXPECT_LT(insertions, 20);
     EXPECT_EQ(List()->model()->rowCount(), 600);
+    // The opening's progress reaches the status line a few times, not once per entry of the
+    // tree listing and again per entry of the pages listing.
     EXPECT_TRUE(statuses.contains("Opening Zip File..."));
+    EXPECT_LT(statuses.count("Opening Zip File..."), 60);
     EXPECT_TRUE(statuses.contains("Total: 600 files  " + QString::number(archives->ListedSize) + " / " +
                                   QString::number(archives->ListedPacked) + " bytes (" +
                                   QString::number(qRound(100.0 - double(archives->ListedPacked) /
