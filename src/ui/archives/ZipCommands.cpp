@@ -80,8 +80,7 @@ ZipCommands::ZipCommands(TTKApp& app, ZipArchives& archives, QObject* parent)
         lastArchive_ = node ? node->Zip : nullptr;
         emit enablingChanged();
     });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 ZipCommands::~ZipCommands() {
@@ -246,13 +245,14 @@ void ZipCommands::Browse(BrowseWith program) {
 }
 
 QString ZipCommands::BrowseProgram(BrowseWith program) {
-    static const QStringList editors{"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite",
-                                     "xed", "pluma", "featherpad", "leafpad"};
+    static const QStringList editors{
+        "gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "xed", "pluma", "featherpad", "leafpad"};
     if (program == BrowseWith::Default)
         return {};
     if (program != BrowseWith::Notepad)
-        return BrowserPrograms::Program(program == BrowseWith::InternetExplorer ? BrowserPrograms::InternetExplorer
-                                                                                  : BrowserPrograms::NetscapeNavigator);
+        return BrowserPrograms::Program(program == BrowseWith::InternetExplorer
+                                            ? BrowserPrograms::InternetExplorer
+                                            : BrowserPrograms::NetscapeNavigator);
     for (const QString& name : editors) {
         const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty())

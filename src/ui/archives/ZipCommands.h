@@ -40,15 +40,15 @@ public:
     ZipArchives& Archives() const { return archives_; }
 
     // -- commands --
-    void Open();                         // "&Open..."
-    void OpenZip(const QString& path);   // recent archives, drops, the command line
-    void Close();                        // "&Close"
-    void Add();                          // "&Add...": the wizard on the current archive
-    void NewFileZip();                   // "&File Zip...": the wizard for a new archive
+    void Open();                               // "&Open..."
+    void OpenZip(const QString& path);         // recent archives, drops, the command line
+    void Close();                              // "&Close"
+    void Add();                                // "&Add...": the wizard on the current archive
+    void NewFileZip();                         // "&File Zip...": the wizard for a new archive
     void AddDropped(const QStringList& items); // several items dropped on the program
-    void Delete();                       // "&Delete" and the Delete key
-    void Unzip();                        // "&Unzip..."
-    void Rename();                       // "Rena&me"
+    void Delete();                             // "&Delete" and the Delete key
+    void Unzip();                              // "&Unzip..."
+    void Rename();                             // "Rena&me"
     void Browse(BrowseWith program = BrowseWith::Default);
     // "Abort the current zip operation?"; true when answered Yes (the running operation stops).
     bool AskAbort();

@@ -69,7 +69,8 @@ void HostDropZone(TFormTarvik& window) {
             *zone = new TFormDropBar(
                 [&window](const QStringList& items, TDropKeyState keys, QPoint) {
                     const bool right = keys.buttons & Qt::RightButton;
-                    QTimer::singleShot(0, &window, [&window, items, right] { window.DropItems(items, right); });
+                    QTimer::singleShot(0, &window,
+                                       [&window, items, right] { window.DropItems(items, right); });
                 },
                 window.Menus().popMain, [&window] { window.BringToFront(); });
         (*zone)->show();
@@ -116,7 +117,8 @@ void ConnectBrowseView(TFormTarvik& window, ZipCommands* zip) {
                 QTimer::singleShot(0, zip, [&window, zip] { BrowseSelection(window, zip); });
         };
     };
-    QObject::connect(zip->Tree()->selectionModel(), &QItemSelectionModel::currentChanged, zip, chosen(zip->Tree()));
+    QObject::connect(zip->Tree()->selectionModel(), &QItemSelectionModel::currentChanged, zip,
+                     chosen(zip->Tree()));
     auto* pages = qobject_cast<QAbstractItemView*>(zip->Pages());
     QObject::connect(pages->selectionModel(), &QItemSelectionModel::currentChanged, zip, chosen(pages));
 }
@@ -164,8 +166,8 @@ ArchiveViews ArchiveViews::Host(TFormTarvik& window) {
                          [status](const QString& text) { status->ShowStatus(text); });
     // The pages tree is listed afresh when it comes into sight: a running task adds pages.
     QObject::connect(panes.pcZips, &QTabWidget::currentChanged, zip, [&archives](int index) {
-        if (index == kPagesTab && archives.SelectedZip() && !archives.Busy() && archives.ZipActivity == zaIdle &&
-            archives.ListingTarget == ltNone)
+        if (index == kPagesTab && archives.SelectedZip() && !archives.Busy() &&
+            archives.ZipActivity == zaIdle && archives.ListingTarget == ltNone)
             archives.ListPages();
     });
 
