@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +23,31 @@ QStringList FilesBelow(const QString& folder) {
 int TaskStatus(const RealWindowDriver& user) {
     const QStringList tasks = user.TaskNames();
     return tasks.size() == 1 ? user.TaskValue(tasks.first(), "Status").toInt() : -1;
+}
+
+// Where the "Zips" tree shows its rows on the screen: the main window opens at the top left corner
+// in its first size (640 by 480), and the tree's rows are 18 pixels high.
+constexpr int kTreeLeft = 3;
+constexpr int kTreeTop = 138;
+constexpr int kTreeRow = 18;
+
+// The rows the "Zips" tree shows in a screenshot: the runs of pixel lines that hold anything but
+// the tree's white background (a row's text and icon, or the blue bar of the chosen row).
+int TreeRowsShown(const QString& png) {
+    const QImage screen(png);
+    if (screen.isNull())
+        return -1;
+    int rows = 0;
+    bool inRow = false;
+    for (int y = kTreeTop; y < kTreeTop + 10 * kTreeRow; ++y) {
+        bool blank = true;
+        for (int x = kTreeLeft + 36; x < kTreeLeft + 250 && blank; ++x)
+            blank = screen.pixel(x, y) == qRgb(255, 255, 255);
+        if (!blank && !inRow)
+            ++rows;
+        inRow = !blank;
+    }
+    return rows;
 }
 
 } // namespace
@@ -83,4 +110,74 @@ TEST(RealWindow, ASecondStartHandsItsTaskFileToTheRunningWindow) {
     EXPECT_EQ(user.StartSecondCopy({taskFile}), 0);
     EXPECT_FALSE(user.WaitForWindow("Add a Task").isEmpty()) << user.ProgramOutput().toStdString();
     EXPECT_EQ(user.Windows("Tarvik 2.50").size(), 1); // still one main window
+}
+
+// A user copies a site into an archive: the task's archive appears in the "Zips" tree and fills
+// while the task runs; "Unzip..." of the whole archive into a folder gives back the copy.
+TEST(RealWindow, AZipTasksArchiveFillsTheZipsTreeAndUnzipsIntoAFolder) {
+    if (const QString missing = RealWindowDriver::Missing(true); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    RealWindowDriver user;
+    // A start page, two linked pages, a picture, and a large picture sent slowly, which keeps the
+    // task running while the first files are packed.
+    const QString error = user.Serve(
+        {{"index.html", "<html><head><title>Fixture Home</title></head><body>"
+                        "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"dot.gif\">"
+                        "<img src=\"slow/big.gif\"></body></html>"},
+         {"a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">home</a></body></html>"},
+         {"b.html", "<html><head><title>B</title></head><body><a href=\"a.html\">a</a></body></html>"},
+         {"dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==")},
+         {"slow/big.gif", QByteArray(64 * 1024, 'x')}},
+        "location /slow/ { limit_rate 8k; }");
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString host = "127.0.0.1+" + QString::number(QUrl(QString::fromLatin1(user.SiteURL("/"))).port());
+
+    const QString unzipTo = user.Home() + "Unzipped/";
+    QDir().mkpath(unzipTo);
+    // Archive mode; the Unzip dialog keeps path names and starts in the folder to unzip into.
+    for (const QStringList& setting : {QStringList{"Save Mode", "0"}, QStringList{"Extract Use Paths", "1"},
+                                       QStringList{"Unzip Folder", unzipTo}})
+        user.Cli(QStringList{"settings"} + setting);
+    ASSERT_TRUE(user.Start({QString::fromLatin1(user.SiteURL("/index.html"))}));
+    const QString dialog = user.WaitForWindow("Auto-Tarvik", 30000);
+    ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
+    const QString main = user.Windows("Tarvik 2.50").value(0);
+    ASSERT_TRUE(user.Key(dialog, "space"));
+
+    // The tree shows the archive and its host folder while the task runs; the host folder is
+    // opened, and more rows come as files are packed.
+    constexpr int kZipped = 6;
+    const QString shot = user.Home() + "screen.png";
+    auto rows = [&] { return user.Screenshot(shot) ? TreeRowsShown(shot) : -1; };
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return rows() >= 2; }, 30000)) << "rows " << rows();
+    ASSERT_TRUE(user.Click(main, kTreeLeft + 30, kTreeTop + kTreeRow + kTreeRow / 2)); // the host's arrow
+    int early = 0;
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return (early = rows()) > 2; }, 30000)) << "rows " << early;
+    EXPECT_NE(TaskStatus(user), kZipped) << "the task ended before its archive was seen filling";
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return TaskStatus(user) == kZipped; }, 60000))
+        << "status " << TaskStatus(user) << "\n"
+        << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(user.AnswerCompletionMessage(10000));
+    // The archive, its host folder and the host's index.html, a.html, b.html, dot.gif and "slow".
+    // The tree takes new nodes in batches of a quarter second.
+    int finished = 0;
+    EXPECT_TRUE(RealWindowDriver::WaitUntil([&] { return (finished = rows()) == 7; }, 10000))
+        << "rows " << finished;
+    EXPECT_GT(finished, early);
+
+    // The archive's row chosen in the tree, Ctrl+U opens the Unzip dialog; Enter unzips all.
+    ASSERT_TRUE(user.Click(main, kTreeLeft + 80, kTreeTop + kTreeRow / 2));
+    ASSERT_TRUE(user.Key(main, "ctrl+u"));
+    const QString unzip = user.WaitForWindow("Unzip");
+    ASSERT_FALSE(unzip.isEmpty()) << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(user.Key(unzip, "Return"));
+    // The extraction runs once the dialog has gone.
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return FilesBelow(unzipTo).size() >= 5; }, 20000))
+        << FilesBelow(unzipTo).join(", ").toStdString();
+    EXPECT_EQ(FilesBelow(unzipTo), QStringList({host + "/a.html", host + "/b.html", host + "/dot.gif",
+                                                host + "/index.html", host + "/slow/big.gif"}));
+    QFile copy(unzipTo + host + "/slow/big.gif");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
 }
