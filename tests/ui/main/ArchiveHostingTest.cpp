@@ -38,6 +38,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "support/NginxServer.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -281,3 +282,61 @@ TEST_F(ArchiveHostingTest, SeveralDroppedFilesOpenTheWizardAndTheDropZoneHandsIt
 }
 
 } // namespace
+
+namespace {
+
+// The tree below a node as "name[child,child]", in the order shown.
+QString TreeText(const QAbstractItemModel& m, const QModelIndex& at = {}) {
+    QStringList children;
+    for (int row = 0; row < m.rowCount(at); ++row)
+        children.append(TreeText(m, m.index(row, 0, at)));
+    const QString own = at.isValid() ? at.data().toString() : QString();
+    return children.isEmpty() ? own : own + "[" + children.join(",") + "]";
+}
+
+} // namespace
+
+// A zip-mode task's archive appears in the tree when the task starts, and every file packed while
+// it runs and at its end gets its node.
+TEST_F(ArchiveHostingTest, AZipTasksArchiveGetsANodeForEveryPackedFile) {
+    if (!NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    QTemporaryDir site;
+    auto write = [&](const QString& name, const QByteArray& body) {
+        QDir().mkpath(QFileInfo(site.path() + "/" + name).absolutePath());
+        QFile f(site.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    };
+    write("index.html", "<html><head><title>Home</title></head><body><a href=\"a.html\">A</a>"
+                        "<img src=\"slow/big.gif\"></body></html>");
+    write("a.html", "<html><head><title>A</title></head><body>a</body></html>");
+    write("slow/big.gif", QByteArray(32 * 1024, 'x'));
+    NginxServer nginx(site.path(), "location /slow/ { limit_rate 16k; }");
+    ASSERT_TRUE(nginx.started()) << nginx.error().toStdString();
+    Show();
+    window->SetSaveMode(0);
+    window->FillProfiles();
+    window->ProfileBox()->setCurrentIndex(window->ProfileBox()->findText("Whole Site"));
+    window->AddressBox()->setEditText(QString::fromLatin1(nginx.url("/index.html")));
+    window->Go();
+    ASSERT_EQ(window->Tasks().RowCount(), 1);
+    TTKTask* task = window->Tasks().TaskAt(0);
+    messages.answerNext(MessageButton::Ok);
+    ASSERT_TRUE(window->Engine().Runner().StartTask(*task));
+    ASSERT_TRUE(WaitFor([&] { return tree()->model()->rowCount() == 1; }));
+    // The user opens the host's folder and chooses it while the task runs.
+    const QModelIndex top = tree()->model()->index(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return tree()->model()->rowCount(top) == 1; }, 30000));
+    EXPECT_NE(task->Status, tsZipped);
+    tree()->setFocus();
+    const QModelIndex hostRow = tree()->model()->index(0, 0, top);
+    tree()->expand(hostRow);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(hostRow).center());
+    ASSERT_TRUE(WaitFor([&] { return task->Status == tsZipped; }, 60000)) << "status " << task->Status;
+    QCoreApplication::processEvents();
+    const QString host = "127.0.0.1+" + QString::number(nginx.port());
+    EXPECT_TRUE(WaitFor([&] {
+        return TreeText(*tree()->model()) == "[Home.zip[" + host + "[index.html   (Home),a.html   (A),slow[big.gif]]]]";
+    }, 2000)) << TreeText(*tree()->model()).toStdString();
+}
