@@ -105,3 +105,18 @@ for view in Tasks Properties Browse Sockets Explore Home; do
 done
 cp "$out/view-tasks.png" "$out/main-window.png"
 echo "docs/screenshots/main-window.png"
+
+# The archive views: an archive of the copy, handed to the running window by a second start, fills
+# the "Zips" tree and the "Properties" list.
+python3 - "$work/home/My Intranet" "$work/Fixture Garden.zip" <<'PY'
+import os, sys, zipfile
+root, archive = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    for folder, _, files in os.walk(root):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            z.write(path, os.path.relpath(path, root))
+PY
+"$build/tarvik" "$work/Fixture Garden.zip"
+sleep 1
+shot main-window-archive

@@ -3,10 +3,14 @@
 #include "engine/archives/ZipArchives.h"
 #include "ui/archives/ZipListModel.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFormZip::TFormZip(ZipListModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("TFormZip"));
@@ -26,7 +30,9 @@ TFormZip::TFormZip(ZipListModel& model, QWidget* parent) : QWidget(parent), mode
     for (int c : {ZipListModel::ColSize, ZipListModel::ColPacked})
         header->resizeSection(c, 80);
     header->resizeSection(ZipListModel::ColRatio, 55);
-    header->resizeSection(ZipListModel::ColModified, 130);
+    // Wide enough for a date and time in the user's format.
+    const QString widest = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    header->resizeSection(ZipListModel::ColModified, std::max(130, fontMetrics().horizontalAdvance(widest) + 24));
     connect(header, &QHeaderView::sectionClicked, this, &TFormZip::SortBy);
     connect(lvZip_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         emit SelectionTotals(ZipArchives::SelectionTotals(SelectedRows()));
