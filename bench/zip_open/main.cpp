@@ -1,5 +1,5 @@
-// Opens an archive of many entries in the archive tree and entry list, as a user does with
-// "&Open...", and measures how long the listing takes and how long the window goes without
+// Opens an archive of many entries in the main window's archive tree and entry list, as a user
+// does with "&Open...", the opening's progress going to the status strip, and measures how long the listing takes and how long the window goes without
 // handling its events meanwhile.
 //
 //   zip_open_bench [entries] [files per folder]     (defaults: 20000, 100)
@@ -16,6 +16,10 @@
 #include "ui/archives/TFormZip.h"
 #include "ui/archives/ZipCommands.h"
 #include "ui/archives/ZipTreeView.h"
+#include "ui/main/ArchiveViews.h"
+#include "ui/main/TFormTarvik.h"
+#include "schedule/TaskList.h"
+#include "engine/run/TarvikEngine.h"
 
 #include "../common/PageText.h"
 
@@ -81,12 +85,11 @@ int main(int argc, char** argv) {
     std::printf("archive of %d entries made in %.2f s (%.1f MB)\n", entries, Seconds(making.nsecsElapsed()),
                 double(QFileInfo(archive).size()) / 1e6);
 
-    ZipArchives archives(engine.app());
-    ZipCommands commands(engine.app(), archives);
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    layout->addWidget(commands.Tree());
-    layout->addWidget(commands.Properties());
+    // The main window with its archive views, its status strip taking the progress.
+    TFormTarvik window(engine);
+    window.Tasks().StopScheduler();
+    const ArchiveViews views = ArchiveViews::Host(window);
+    ZipArchives& archives = window.Engine().Archives();
     window.resize(1000, 700);
     window.show();
     QApplication::processEvents();
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
 
     clock.start();
     heartbeat.start();
-    commands.OpenZip(archive);
+    window.Hooks().openZip(archive);
     const qint64 listed = clock.nsecsElapsed();
     // The first paint of the filled views.
     window.repaint();
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
     longest = std::max(longest, painted - last);
     heartbeat.stop();
 
-    const int rows = commands.Properties()->List()->model()->rowCount();
+    const int rows = views.Commands->Properties()->List()->model()->rowCount();
     std::printf("opened and listed: %.2f s; painted: %.2f s\n", Seconds(listed), Seconds(painted));
     std::printf("rows in the list: %d; progress reports: %d; event turns: %d\n", rows, progress, beats);
     std::printf("longest time without handling events: %.0f ms\n", double(longest) / 1e6);
