@@ -325,6 +325,8 @@ TEST_F(ArchiveHostingTest, AZipTasksArchiveGetsANodeForEveryPackedFile) {
     messages.answerNext(MessageButton::Ok);
     ASSERT_TRUE(window->Engine().Runner().StartTask(*task));
     ASSERT_TRUE(WaitFor([&] { return tree()->model()->rowCount() == 1; }));
+    // The task list, shown by Go, stays in front when the task's archive is opened.
+    EXPECT_EQ(window->CurrentView(), TFormTarvik::View::Tasks);
     // The user opens the host's folder and chooses it while the task runs.
     const QModelIndex top = tree()->model()->index(0, 0);
     ASSERT_TRUE(WaitFor([&] { return tree()->model()->rowCount(top) == 1; }, 30000));

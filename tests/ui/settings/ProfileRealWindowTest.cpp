@@ -78,9 +78,10 @@ TEST(ProfileRealWindow, AProfileMadeInTheEditorRulesTheRunOfTheAddressBar) {
     ASSERT_TRUE(
         RealWindowDriver::WaitUntil([&] { return user.Windows("Profiles Editor").isEmpty(); }, 10000));
 
-    // The main window's first control has the focus again: two on is the profile box, where the
-    // new profile is chosen by its first letters; three further on, the address box.
-    ASSERT_TRUE(user.Keys(main, {"Tab", "Tab"}));
+    // The main window's first control has the focus again: three on (past "Open" and
+    // "Downloads") is the profile box, where the new profile is chosen by its first letters; three
+    // further on, the address box.
+    ASSERT_TRUE(user.Keys(main, {"Tab", "Tab", "Tab"}));
     ASSERT_TRUE(user.Type(main, "Images"));
     ASSERT_TRUE(user.Keys(main, {"Tab", "Tab", "Tab"}));
     ASSERT_TRUE(user.Type(main, QString::fromLatin1(user.SiteURL("/index.html"))));
