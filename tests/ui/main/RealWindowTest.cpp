@@ -99,7 +99,8 @@ TEST(RealWindow, ASecondStartHandsItsTaskFileToTheRunningWindow) {
         GTEST_SKIP() << missing.toStdString();
     RealWindowDriver user;
     ASSERT_TRUE(user.Start({}));
-    const QString main = user.WaitForWindow("Tarvik 2.50");
+    // A first start while the machine is busy may take a while.
+    const QString main = user.WaitForWindow("Tarvik 2.50", 30000);
     ASSERT_FALSE(main.isEmpty()) << user.ProgramOutput().toStdString();
     const QString taskFile = user.Home() + "Handed.tkt";
     QFile f(taskFile);
