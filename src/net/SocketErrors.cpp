@@ -34,6 +34,7 @@ const std::unordered_map<int, const char*>& MessageTable() {
         {57034, "Certificate not valid"},
         {57035, "Secure connection failed"},
         {57036, "The proxy refused the secure connection"},
+        {57037, "Moved to a secure site (https); secure sites are off"},
         {10000, "[0] No Error"},
         {10004, "[10004] Interrupted function call"},
         {10009, "[10009] Bad file number"},
@@ -93,7 +94,7 @@ const std::unordered_map<int, const char*>& MessageTable() {
 } // namespace
 
 bool IsSecureFailure(int code) {
-    return code >= SocketCode::CertificateExpired && code <= SocketCode::TunnelRefused;
+    return code >= SocketCode::CertificateExpired && code <= SocketCode::SecureOff;
 }
 
 QString SocketErrorMessage(int code) {

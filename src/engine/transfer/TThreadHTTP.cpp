@@ -265,6 +265,14 @@ void TThreadHTTP::Transfer() {
             if (HTTP.Headers().FieldValue("Location").isEmpty())
                 break;
             const bool secure = HTTP.SecureAllowed();
+            if (!secure && IsSecureURL(ResolveLink(HttpLocation, UrlDirectory(HTTP.URL())))) {
+                // Most sites send their plain addresses on to https: the item tells why it ends,
+                // instead of a box about an invalid address for each of them.
+                QString message = SocketErrorMessage(SocketCode::SecureOff);
+                owner_.SetStatus(message);
+                owner_.SetState(hsError);
+                throw ESocketError(SocketCode::SecureOff, message);
+            }
             HttpLocation = ResolveHttpLink(HttpLocation, UrlDirectory(HTTP.URL()), secure);
             QByteArray normalized = HttpLocation;
             const bool valid = !normalized.isEmpty() && NormalizeHttpURL(normalized, secure);

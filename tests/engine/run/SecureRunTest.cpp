@@ -134,5 +134,6 @@ TEST_F(SecureRunTest, WithSecureSitesOffTheRedirectedStartPageFails) {
     TTKQItem* start = queue().Item(0);
     queue().LoadDetails(start);
     EXPECT_EQ(start->State, qsError);
+    EXPECT_EQ(start->Result, "Moved to a secure site (https); secure sites are off");
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/home/copy/site.test/index.html"));
 }

@@ -109,6 +109,10 @@ TEST_F(SecureTransferTest, ARedirectToTheSecureSiteIsFollowedWhenAllowed) {
         } else {
             EXPECT_NE(item->State, qsSaved);
             EXPECT_FALSE(Exists(FileOf(url)));
+            // The item says why, and no box asks about an invalid address.
+            EXPECT_EQ(item->Result, "Moved to a secure site (https); secure sites are off");
+            EXPECT_EQ(Slot().Connection().State(), hsError);
+            EXPECT_TRUE(shown.texts().isEmpty()) << shown.texts().join('|').toStdString();
         }
     }
 }
