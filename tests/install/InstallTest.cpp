@@ -193,7 +193,8 @@ TEST_F(Installed, DesktopEntryFileTypeAndListingAreValid) {
     EXPECT_EQ(entry.out + entry.err, "");
     const QString text = QString::fromUtf8(ReadFile(desktop));
     EXPECT_TRUE(text.contains(QRegularExpression("^Exec=tarvik %U$", QRegularExpression::MultilineOption)));
-    for (const char* type : {"application/x-tarvik-task;", "application/zip;", "x-scheme-handler/http;"})
+    for (const char* type :
+         {"application/x-tarvik-task;", "application/zip;", "x-scheme-handler/http;", "x-scheme-handler/https;"})
         EXPECT_TRUE(text.contains(QRegularExpression(QString("^MimeType=.*") + QRegularExpression::escape(type),
                                                      QRegularExpression::MultilineOption)))
             << type;
