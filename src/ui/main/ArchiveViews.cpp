@@ -149,6 +149,7 @@ ArchiveViews ArchiveViews::Host(TFormTarvik& window) {
     };
     hooks.archiveFocused = [zip] { return zip->ArchiveCommandsEnabled(); };
     hooks.fileZipWizard = [zip](const QStringList& items) { zip->AddDropped(items); };
+    hooks.abortZipOperation = [zip] { return zip->AskAbort(); };
     ConnectMenus(window, zip);
 
     QObject::connect(zip, &ZipCommands::propertiesViewWanted, &window, [&window](bool evenOverTasks) {

@@ -35,6 +35,9 @@ struct MainWindowHooks {
     std::function<void()> showProfileEditor;
     // The built-in browser showing a file or address.
     std::function<void(const QString& address)> browse;
+    // Asked when the window closes while a zip operation runs: true when the operation is to
+    // stop (the window then closes), false to keep the window open.
+    std::function<bool()> abortZipOperation;
     // The Auto dialog: the chosen profile ("" for the wizard), or nothing on Cancel. The main
     // window's own dialog is used when unset.
     std::function<std::optional<QString>(const QString& address, const QStringList& profiles)> autoDialog;

@@ -1,5 +1,6 @@
 #include "ui/main/TFormTarvik.h"
 
+#include "engine/archives/ZipArchives.h"
 #include "engine/documents/RegistryKeys.h"
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
@@ -279,6 +280,12 @@ void TFormTarvik::Param(const QString& parameter) {
 }
 
 void TFormTarvik::closeEvent(QCloseEvent* event) {
+    // A zip operation handles the window's events while it runs: it is stopped before the window
+    // goes and the temporary folder it may be writing into is removed.
+    if (engine_->Archives().Busy() && hooks_.abortZipOperation && !hooks_.abortZipOperation()) {
+        event->ignore();
+        return;
+    }
     if (tasks_->TaskIsRunning()) {
         if (!app_.messages().confirm(QString::fromLatin1(kStillRunning))) {
             event->ignore();

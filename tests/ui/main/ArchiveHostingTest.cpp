@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -338,7 +340,44 @@ TEST_F(ArchiveHostingTest, AZipTasksArchiveGetsANodeForEveryPackedFile) {
     ASSERT_TRUE(WaitFor([&] { return task->Status == tsZipped; }, 60000)) << "status " << task->Status;
     QCoreApplication::processEvents();
     const QString host = "127.0.0.1+" + QString::number(nginx.port());
-    EXPECT_TRUE(WaitFor([&] {
-        return TreeText(*tree()->model()) == "[Home.zip[" + host + "[index.html   (Home),a.html   (A),slow[big.gif]]]]";
-    }, 2000)) << TreeText(*tree()->model()).toStdString();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return TreeText(*tree()->model()) ==
+                   "[Home.zip[" + host + "[index.html   (Home),a.html   (A),slow[big.gif]]]]";
+        },
+        2000))
+        << TreeText(*tree()->model()).toStdString();
+}
+
+// Closing the window while a zip operation runs asks first: No keeps the window and the
+// operation; Yes stops the operation and the window closes.
+TEST_F(ArchiveHostingTest, ClosingDuringAZipOperationAsksToAbortIt) {
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 2000; ++i)
+        files.insert(QString("d%1/f%2.txt").arg(i % 20).arg(i), QByteArray(2048, char('a' + i % 26)));
+    const QString path = makeArchive(work("long.zip"), files);
+    Show();
+    window->Param(path);
+    tree()->setFocus();
+    auto unzipWhileClosing = [&](const QString& folder, MessageButton answer) {
+        QDir().mkpath(folder);
+        zip->RunDialog = [&](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("edExtractTo")->setText(folder);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        };
+        messages.answerNext(answer);
+        // The close comes in while the extraction handles the window's events.
+        QTimer::singleShot(0, window.get(), [&] { window->close(); });
+        window->Menus().Item("miZipUnzip")->trigger();
+        int extracted = 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++extracted;
+        return extracted;
+    };
+    EXPECT_EQ(unzipWhileClosing(work("kept/"), MessageButton::No), 2000);
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), "Abort the current zip operation?");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_LT(unzipWhileClosing(work("stopped/"), MessageButton::Yes), 2000);
+    EXPECT_FALSE(window->isVisible());
 }
