@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 TFormBrowseHome::TFormBrowseHome(QWidget* parent) : QWidget(parent) {
@@ -32,6 +33,8 @@ void TFormBrowseHome::CreateBrowser() {
     view_ = new QWebEngineView(this);
     view_->setObjectName("wbHome");
     view_->setPage(new QWebEnginePage(profile_, view_));
+    // A page that comes in later must not take the keyboard from the window the user types in.
+    view_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     layout()->addWidget(view_);
     view_->show();
     connect(view_->page(), &QWebEnginePage::linkHovered, this, [this](const QString& text) {
