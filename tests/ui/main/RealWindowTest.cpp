@@ -70,7 +70,8 @@ TEST(RealWindow, AddressOnTheCommandLineIsCopiedIntoTheIntranet) {
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     ASSERT_TRUE(user.Start({QString::fromLatin1(user.SiteURL("/index.html"))}));
-    const QString dialog = user.WaitForWindow("Auto-Tarvik");
+    // A first start after a build may take a while: the libraries are read from disk.
+    const QString dialog = user.WaitForWindow("Auto-Tarvik", 30000);
     ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
     // The first profile's button has the focus: the space bar presses it.
     ASSERT_TRUE(user.Key(dialog, "space"));

@@ -142,7 +142,8 @@ QString RealWindowDriver::Xdotool(const QStringList& arguments, int* exitCode) c
     QProcess p;
     p.setProcessEnvironment(Environment());
     p.start("xdotool", arguments);
-    p.waitForFinished(10000);
+    // A loaded machine may take its time.
+    p.waitForFinished(30000);
     if (exitCode)
         *exitCode = p.exitCode();
     return QString::fromLocal8Bit(p.readAllStandardOutput());
