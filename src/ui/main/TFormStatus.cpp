@@ -5,11 +5,13 @@
 #include "engine/run/TarvikEngine.h"
 #include "platform/DateTimeText.h"
 #include "platform/MessageSink.h"
+#include "ui/main/StatusGauge.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
 #include <QFile>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLCDNumber>
@@ -19,9 +21,23 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kBottomHeight = 22;
+constexpr int kTopHeight = 108;
+// A digit's segments take their length from the panel's height when its width allows at least this
+// much per digit, so that every LED panel draws digits of one size.
+constexpr int kLedDigitWidth = 12;
+constexpr int kLedHeight = 26;
+constexpr int kTaskColumnWidth = 92;
+constexpr int kGaugeWidth = 100;
+constexpr int kGaugeGrowth = 60;
+// Narrower than this the chart's axes cannot be read.
+constexpr int kChartMinimumWidth = 110;
+constexpr int kTimeIntervals = 5;
+constexpr int kRateIntervals = 2;
 
 QLabel* NewLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -32,6 +48,23 @@ QLabel* NewLabel(const QString& text, QWidget* parent) {
 QString ResourcesHint(const SystemResources& r) {
     return "System: " + QString::number(r.System) + "%  " + "User: " + QString::number(r.User) + "%  " +
            "GDI: " + QString::number(r.Graphics) + "%";
+}
+
+// The axis runs from 0 to the first round mark at or above `top`, with about `intervals` steps of
+// 1, 2 or 5 times a power of ten between marks, so that its labels stay short and few.
+void SetScale(QValueAxis* axis, double top, int intervals) {
+    const double rough = std::max(top, 1e-9) / intervals;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double f : {1.0, 2.0, 5.0})
+        if (f * power >= rough) {
+            step = f * power;
+            break;
+        }
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(0, std::ceil(top / step - 1e-9) * step);
 }
 
 // A decimal part with its leading zeros: the LED behind a "." shows 05, not 5.
@@ -89,7 +122,7 @@ QLCDNumber* TFormStatus::NewLed(const QString& name, int digits) {
     led->setSegmentStyle(QLCDNumber::Flat);
     led->setFrameShape(QFrame::NoFrame);
     led->setAutoFillBackground(true);
-    led->setFixedSize(14 * digits + 6, 24);
+    led->setFixedSize(kLedDigitWidth * digits + 3, kLedHeight);
     led->display(0);
     leds_.append(led);
     return led;
@@ -100,19 +133,22 @@ void TFormStatus::BuildTop() {
     top_->setObjectName("MMPanel1");
     top_->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(top_);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(10);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(8);
 
-    // The task and its buttons.
+    // The task and its buttons. A long name is shortened with "..." (the hint holds all of it).
     auto* taskColumn = new QVBoxLayout;
+    taskColumn->setSpacing(2);
     lblTaskName_ = new QLabel(top_);
     lblTaskName_->setObjectName("lblTaskName");
     QFont bold = lblTaskName_->font();
     bold.setBold(true);
     lblTaskName_->setFont(bold);
-    lblTaskName_->setMinimumWidth(120);
+    lblTaskName_->setFixedWidth(kTaskColumnWidth);
+    lblTaskName_->installEventFilter(this);
     taskColumn->addWidget(lblTaskName_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
     btnRun_ = new QToolButton(top_);
     btnRun_->setObjectName("btnRun");
     btnRun_->setToolTip("Run");
@@ -123,9 +159,8 @@ void TFormStatus::BuildTop() {
         b->setEnabled(false);
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
-        buttons->addWidget(b);
+        buttons->addWidget(b, 0, Qt::AlignLeft);
     }
-    buttons->addStretch();
     taskColumn->addLayout(buttons);
     taskColumn->addStretch();
     row->addLayout(taskColumn);
@@ -139,21 +174,17 @@ void TFormStatus::BuildTop() {
             runner.StopTask(*statusTask_);
     });
 
-    // The gauges.
+    // The gauges: they widen with the strip up to a point.
     auto* gauges = new QGridLayout;
-    gauges->setVerticalSpacing(3);
+    gauges->setHorizontalSpacing(6);
+    gauges->setVerticalSpacing(0);
     auto gauge = [&](const QString& name, const QString& caption, const QColor& colour, int line) {
-        auto* bar = new QProgressBar(top_);
+        auto* bar = new StatusGauge(colour, top_);
         bar->setObjectName(name);
-        bar->setTextVisible(true);
-        bar->setAlignment(Qt::AlignCenter);
-        bar->setFixedSize(130, 18);
+        bar->setFixedSize(kGaugeWidth, kLedHeight - 4);
         bar->setRange(0, 1);
         bar->setValue(0);
         bar->setFormat("0/0 -> %p%");
-        bar->setStyleSheet(QString("QProgressBar { border: 1px solid #404040; background: palette(window); "
-                                   "color: white; } QProgressBar::chunk { background: %1; }")
-                               .arg(colour.name()));
         gauges->addWidget(NewLabel(caption, top_), line, 0);
         gauges->addWidget(bar, line, 1);
         return bar;
@@ -163,36 +194,41 @@ void TFormStatus::BuildTop() {
     gaugeErrors_ = gauge("gaugeErrors", "Errors:", Qt::red, 2);
     row->addLayout(gauges);
 
-    // The LED digits: elapsed time, kilobytes, rate.
+    // The LED digits: elapsed time, kilobytes, rate, their points and units lined up in columns.
     auto* ledsGrid = new QGridLayout;
     ledsGrid->setHorizontalSpacing(2);
-    ledsGrid->setVerticalSpacing(3);
+    ledsGrid->setVerticalSpacing(0);
+    auto point = [&](const QString& text) {
+        auto* label = new QLabel(text, top_);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
     ledHour_ = NewLed("ledHour", 2);
     ledMin_ = NewLed("ledMin", 2);
     ledSec_ = NewLed("ledSec", 2);
     auto* time = new QHBoxLayout;
     time->setSpacing(2);
     time->addWidget(ledHour_);
-    time->addWidget(new QLabel(":", top_));
+    time->addWidget(point(":"));
     time->addWidget(ledMin_);
-    time->addWidget(new QLabel(":", top_));
+    time->addWidget(point(":"));
     time->addWidget(ledSec_);
-    time->addStretch();
     ledsGrid->addWidget(NewLabel("Time:", top_), 0, 0);
-    ledsGrid->addLayout(time, 0, 1, 1, 4);
+    ledsGrid->addLayout(time, 0, 1, 1, 3, Qt::AlignRight);
     ledTotalBytes_ = NewLed("ledTotalBytes", 6);
     ledTotalBytesDec_ = NewLed("ledTotalBytesDec", 1);
     ledsGrid->addWidget(NewLabel("Received:", top_), 1, 0);
-    ledsGrid->addWidget(ledTotalBytes_, 1, 1);
-    ledsGrid->addWidget(new QLabel(".", top_), 1, 2);
-    ledsGrid->addWidget(ledTotalBytesDec_, 1, 3);
-    ledsGrid->addWidget(new QLabel("Kb", top_), 1, 4);
+    ledsGrid->addWidget(ledTotalBytes_, 1, 1, Qt::AlignRight);
+    ledsGrid->addWidget(point("."), 1, 2);
+    ledsGrid->addWidget(ledTotalBytesDec_, 1, 3, Qt::AlignLeft);
+    auto* kb = new QLabel("Kb", top_);
+    ledsGrid->addWidget(kb, 1, 4);
     ledRate_ = NewLed("ledRate", 3);
     ledRateDec_ = NewLed("ledRateDec", 2);
     ledsGrid->addWidget(NewLabel("Rate:", top_), 2, 0);
     ledsGrid->addWidget(ledRate_, 2, 1, Qt::AlignRight);
-    ledsGrid->addWidget(new QLabel(".", top_), 2, 2);
-    ledsGrid->addWidget(ledRateDec_, 2, 3);
+    ledsGrid->addWidget(point("."), 2, 2);
+    ledsGrid->addWidget(ledRateDec_, 2, 3, Qt::AlignLeft);
     ledsGrid->addWidget(new QLabel("Kb/sec", top_), 2, 4);
     row->addLayout(ledsGrid);
 
@@ -200,11 +236,14 @@ void TFormStatus::BuildTop() {
     auto* chart = new QChart;
     chart->setTitle("Transfer Rate");
     chart->legend()->hide();
-    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setMargins(QMargins(0, 0, 4, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     QFont small = chart->titleFont();
-    small.setPointSize(8);
-    chart->setTitleFont(small);
+    small.setPixelSize(9);
+    QFont title = small;
+    title.setBold(true);
+    chart->setTitleFont(title);
     seriesTransferRate_ = new QLineSeries(this);
     seriesTransferRate_->setObjectName("seriesTransferRate");
     seriesTotalKBytes_ = new QLineSeries(this);
@@ -217,7 +256,7 @@ void TFormStatus::BuildTop() {
     axisTime_->setLabelFormat("%d");
     axisRate_ = new QValueAxis;
     axisRate_->setTitleText("( KB/sec )");
-    axisRate_->setLabelFormat("%.2f");
+    axisRate_->setLabelFormat("%g");
     for (QValueAxis* axis : {axisTime_, axisRate_}) {
         axis->setTitleFont(small);
         axis->setLabelsFont(small);
@@ -226,11 +265,17 @@ void TFormStatus::BuildTop() {
     chart->addAxis(axisRate_, Qt::AlignLeft);
     seriesTransferRate_->attachAxis(axisTime_);
     seriesTransferRate_->attachAxis(axisRate_);
-    chartStats_ = new QChartView(chart, top_);
+    // The chart takes the room the rest leaves; where that is too little to read it, it is left out.
+    chartHolder_ = new QWidget(top_);
+    chartHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    chartHolder_->installEventFilter(this);
+    chartStats_ = new QChartView(chart, chartHolder_);
     chartStats_->setObjectName("chartStats");
     chartStats_->setRenderHint(QPainter::Antialiasing);
-    chartStats_->setMinimumSize(220, 110);
-    row->addWidget(chartStats_, 1);
+    chartStats_->setFrameShape(QFrame::NoFrame);
+    row->addWidget(chartHolder_);
+    top_->setFixedHeight(kTopHeight);
+    top_->installEventFilter(this);
     ResetStatus();
 }
 
@@ -261,8 +306,16 @@ void TFormStatus::BuildBottom() {
 }
 
 bool TFormStatus::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == bottom_ && event->type() == QEvent::Resize)
-        PlaceBottom();
+    if (event->type() == QEvent::Resize) {
+        if (watched == bottom_)
+            PlaceBottom();
+        else if (watched == chartHolder_)
+            PlaceChart();
+        else if (watched == lblTaskName_)
+            ShowTaskName();
+        else if (watched == top_)
+            WidenGauges();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -275,17 +328,37 @@ void TFormStatus::PlaceBottom() {
         gaugeResources_->setGeometry(width - 22, 2, 14, kBottomHeight - 4);
 }
 
+void TFormStatus::WidenGauges() {
+    // The room the chart and the gauges share: the chart has it first, then the gauges widen up to
+    // a point while the chart takes three quarters of what is left.
+    const int extra = gaugePages_->width() - kGaugeWidth;
+    const int shared = top_->width() - (top_->layout()->minimumSize().width() - extra);
+    const int width = kGaugeWidth + std::clamp((shared - kChartMinimumWidth) / 4, 0, kGaugeGrowth);
+    if (width != gaugePages_->width())
+        for (StatusGauge* gauge : {gaugePages_, gaugeRes_, gaugeErrors_})
+            gauge->setFixedWidth(width);
+}
+
+void TFormStatus::PlaceChart() {
+    chartStats_->setGeometry(chartHolder_->rect());
+    chartStats_->setVisible(chartHolder_->width() >= kChartMinimumWidth);
+}
+
+void TFormStatus::ShowTaskName() {
+    const QString name = statusTask_ ? statusTask_->TaskName : QString();
+    lblTaskName_->setText(lblTaskName_->fontMetrics().elidedText(name, Qt::ElideRight, lblTaskName_->width()));
+    lblTaskName_->setToolTip(lblTaskName_->text() == name ? QString() : name);
+}
+
 void TFormStatus::SetStatusTask(TTKTask* task) {
     if (statusTask_)
         disconnect(statusTask_, &TTKTask::OnStatus, this, nullptr);
     statusTask_ = task;
     btnRun_->setEnabled(task != nullptr);
     btnStop_->setEnabled(task != nullptr);
-    if (!task) {
-        lblTaskName_->clear();
+    ShowTaskName();
+    if (!task)
         return;
-    }
-    lblTaskName_->setText(task->TaskName);
     RefreshStatus();
     connect(task, &TTKTask::OnStatus, this, &TFormStatus::TaskStatusEvent);
 }
@@ -348,8 +421,8 @@ void TFormStatus::RefreshStatus() {
 void TFormStatus::ResetStatus() {
     for (QLineSeries* series : {seriesTransferRate_, seriesTotalKBytes_, seriesConnections_})
         series->clear();
-    axisTime_->setRange(0, 10);
-    axisRate_->setRange(0, 1);
+    SetScale(axisTime_, 10, kTimeIntervals);
+    SetScale(axisRate_, 1, kRateIntervals);
     for (QProgressBar* gauge : {gaugePages_, gaugeRes_, gaugeErrors_})
         gauge->setValue(0);
     for (QLCDNumber* led : leds_)
@@ -361,9 +434,10 @@ void TFormStatus::AddSample(const ChartSample& sample) {
     seriesTotalKBytes_->append(double(sample.Seconds), sample.Kilobytes);
     seriesTransferRate_->append(double(sample.Seconds), sample.Rate);
     seriesConnections_->append(double(sample.Seconds), sample.Connections);
-    axisTime_->setRange(0, std::max(10.0, double(sample.Seconds)));
-    if (sample.Rate * 1.1 > axisRate_->max())
-        axisRate_->setRange(0, sample.Rate * 1.1);
+    if (sample.Seconds > axisTime_->max())
+        SetScale(axisTime_, double(sample.Seconds), kTimeIntervals);
+    if (sample.Rate > axisRate_->max())
+        SetScale(axisRate_, sample.Rate, kRateIntervals);
 }
 
 void TFormStatus::RefreshResources() {
@@ -387,11 +461,8 @@ void TFormStatus::ApplyColours() {
     top.setColor(QPalette::Window, caption);
     top.setColor(QPalette::WindowText, Qt::white);
     top_->setPalette(top);
-    for (QProgressBar* gauge : {gaugePages_, gaugeRes_, gaugeErrors_}) {
-        QPalette p = gauge->palette();
-        p.setColor(QPalette::Window, caption);
-        gauge->setPalette(p);
-    }
+    for (StatusGauge* gauge : {gaugePages_, gaugeRes_, gaugeErrors_})
+        gauge->SetEmptyColour(caption);
     for (QLCDNumber* led : leds_) {
         QPalette p = led->palette();
         p.setColor(QPalette::Window, caption);

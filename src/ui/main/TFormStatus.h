@@ -16,6 +16,7 @@ class QToolButton;
 class QChart;
 class QChartView;
 class QValueAxis;
+class StatusGauge;
 class TarvikEngine;
 class TTKTask;
 struct ChartSample;
@@ -65,6 +66,9 @@ private:
     void BuildTop();
     void BuildBottom();
     void PlaceBottom();
+    void PlaceChart();
+    void WidenGauges();
+    void ShowTaskName();
     void AddSample(const ChartSample& sample);
     void SetGauge(QProgressBar* gauge, int progress, int maximum);
     QLCDNumber* NewLed(const QString& name, int digits);
@@ -78,9 +82,9 @@ private:
     QLabel* lblTaskName_ = nullptr;
     QToolButton* btnRun_ = nullptr;
     QToolButton* btnStop_ = nullptr;
-    QProgressBar* gaugePages_ = nullptr;
-    QProgressBar* gaugeRes_ = nullptr;
-    QProgressBar* gaugeErrors_ = nullptr;
+    StatusGauge* gaugePages_ = nullptr;
+    StatusGauge* gaugeRes_ = nullptr;
+    StatusGauge* gaugeErrors_ = nullptr;
     QLCDNumber* ledHour_ = nullptr;
     QLCDNumber* ledMin_ = nullptr;
     QLCDNumber* ledSec_ = nullptr;
@@ -89,6 +93,7 @@ private:
     QLCDNumber* ledRate_ = nullptr;
     QLCDNumber* ledRateDec_ = nullptr;
     QList<QLCDNumber*> leds_;
+    QWidget* chartHolder_ = nullptr;
     QChartView* chartStats_ = nullptr;
     QValueAxis* axisTime_ = nullptr;
     QValueAxis* axisRate_ = nullptr;

@@ -2,11 +2,13 @@
 
 #include "platform/DateTimeText.h"
 #include "ui/main/TFormStatus.h"
+#include "ui/main/TFormTarvik.h"
 
 #include <QLCDNumber>
 #include <QLabel>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -233,4 +235,74 @@ TEST(StatusForm, FreeMemoryFromMeminfo) {
     const auto here = SystemResources::Read();
     ASSERT_TRUE(here.has_value());
     EXPECT_GT(here->System, 0);
+}
+
+// In the main window, from its smallest size to a full screen, every text of the strip can be
+// read whole and nothing lies on anything else, with figures of a large run.
+TEST(StatusForm, NothingOverlapsOrIsCutInTheMainWindow) {
+    struct Case {
+        QSize window;
+        bool chart; // room for the chart
+        const char* picture;
+    };
+    const Case cases[] = {
+        {{540, 400}, false, "status-strip-540x400.png"},
+        {{640, 480}, true, "status-strip-640x480.png"},
+        {{1024, 768}, true, "status-strip-1024x768.png"},
+    };
+    for (const Case& c : cases) {
+        const QString size = QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height());
+        EngineFixture f;
+        TFormTarvik window(*f.context);
+        TFormStatus* strip = window.StatusWindow();
+        std::unique_ptr<TTKTask> task = f.NewTask("www.a-long-site-name.example.com");
+        task->TotalPages = 8421;
+        task->PagesSaved = 2345;
+        task->TotalResources = 17003;
+        task->ResourcesSaved = 16999;
+        task->PageErrors = 312;
+        task->TotalBytes = 987654321;
+        task->ElapsedTime = SecondsToTDateTime(3 * 3600 + 25 * 60 + 9);
+        strip->SetStatusTask(task.get());
+        for (int s = 1; s <= 30; ++s)
+            emit window.Engine().Dispatcher().sampleAdded(ChartSample{s, 90.0 * s, 40 + 30 * ((s * 7) % 5), 4});
+        strip->ShowStatus("Parsing... Links: 120  New Links: 17", 3, 10);
+        // Shown first: the window takes its stored place when first shown.
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(c.window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == c.window; })) << size.toStdString();
+        QTest::qWait(50);
+
+        for (const char* panelName : {"MMPanel1", "MMPanel2"}) {
+            const QWidget* panel = strip->findChild<QWidget*>(panelName);
+            QList<const QWidget*> shown;
+            for (const QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    shown << w;
+            for (const QWidget* w : shown) {
+                const std::string what = size.toStdString() + " " + w->objectName().toStdString() + " " +
+                                         w->metaObject()->className();
+                EXPECT_TRUE(panel->rect().contains(w->geometry())) << what;
+                if (auto* label = qobject_cast<const QLabel*>(w))
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                        << what << " " << label->text().toStdString();
+                for (const QWidget* other : shown)
+                    if (other != w)
+                        EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                            << what << " on " << other->objectName().toStdString() << " "
+                            << other->metaObject()->className();
+            }
+        }
+        // The views keep most of the window's height.
+        EXPECT_LT(strip->height(), c.window.height() / 3) << size.toStdString();
+        auto* chart = strip->findChild<QChartView*>("chartStats");
+        EXPECT_EQ(chart->isVisible(), c.chart) << size.toStdString();
+        auto* name = strip->findChild<QLabel*>("lblTaskName");
+        EXPECT_EQ(name->text() == task->TaskName, name->toolTip().isEmpty()) << size.toStdString();
+
+        const QString folder = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window.grab().save(QDir(folder).filePath(c.picture));
+    }
 }
