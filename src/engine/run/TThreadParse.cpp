@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -118,36 +119,39 @@ template <typename F> void TThreadParse::OnMain(F&& f) {
         QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-void TThreadParse::Status(TTKTask& task, const QString& text) {
-    SetStatus(task, text, std::nullopt);
+void TThreadParse::Status(const QString& text) {
+    SetStatus(text, std::nullopt);
 }
 
-void TThreadParse::SetStatus(TTKTask& task, const QString& text, std::optional<PassCounts> counts) {
-    // The status line is a display: it is not waited for.
+void TThreadParse::SetStatus(const QString& text, std::optional<PassCounts> counts) {
+    // The status line is a display: it is not waited for. A status line redrawn more than twenty
+    // times a second shows nothing more, so texts set faster replace each other; the latest one
+    // is always shown, at most 50 ms after it was set.
     std::lock_guard<std::mutex> lock(statusMutex_);
     statusText_ = text;
     statusCounts_ = counts;
-    // A status line redrawn more than twenty times a second shows nothing more; each page ends
-    // with the line cleared on the user-interface thread, so a text held back is never stale.
-    const auto now = std::chrono::steady_clock::now();
-    if (statusPosted_ || now - statusShown_ < std::chrono::milliseconds(50))
+    statusEmpty_ = text.isEmpty() && !counts;
+    if (statusPosted_)
         return;
     statusPosted_ = true;
-    statusShown_ = now;
+    const auto since = std::chrono::steady_clock::now() - statusShown_;
+    const int delay = since >= kStatusInterval
+                          ? 0
+                          : int(std::chrono::duration_cast<std::chrono::milliseconds>(kStatusInterval - since).count());
     QMetaObject::invokeMethod(
-        this,
-        [this, t = QPointer<TTKTask>(&task)] {
-            QString latest;
-            {
-                std::lock_guard<std::mutex> lock(statusMutex_);
-                // Counts are written out here, once per text shown rather than once per link.
-                latest = statusCounts_ ? PageScan::ParsingStatusText(*statusCounts_) : std::move(statusText_);
-                statusPosted_ = false;
-            }
-            if (t)
-                emit t->OnStatus(latest, 0, 0);
-        },
-        Qt::QueuedConnection);
+        this, [this, delay] { QTimer::singleShot(delay, this, &TThreadParse::ShowStatus); }, Qt::QueuedConnection);
+}
+
+void TThreadParse::ShowStatus() {
+    QString latest;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        // Counts are written out here, once per text shown rather than once per link.
+        latest = statusCounts_ ? PageScan::ParsingStatusText(*statusCounts_) : statusText_;
+        statusPosted_ = false;
+        statusShown_ = std::chrono::steady_clock::now();
+    }
+    emit progress(latest);
 }
 
 void TThreadParse::Run() {
@@ -171,8 +175,10 @@ void TThreadParse::Run() {
             ParsePage(*task, item);
             continue;
         }
-        // Nothing more to parse for now: what was finished is recorded without waiting longer.
+        // Nothing more to parse for now: what was finished is recorded without waiting longer,
+        // and the status line no longer names the last page.
         HandOverFinished();
+        ClearStatus();
         std::unique_lock<std::mutex> lock(mutex_);
         busy_ = false;
         if (!woken_)
@@ -180,7 +186,17 @@ void TThreadParse::Run() {
         woken_ = false;
     }
     HandOverFinished();
+    ClearStatus();
     busy_ = false;
+}
+
+void TThreadParse::ClearStatus() {
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        if (statusEmpty_)
+            return;
+    }
+    Status(QString());
 }
 
 void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
@@ -196,7 +212,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     if (startDirectory_.isEmpty())
         startDirectory_ = UrlDirectory(task.Queue.AddressLine(0));
     job.startDirectory = startDirectory_;
-    Status(task, "Loading Page: " + job.localFile);
+    Status("Loading Page: " + job.localFile);
     if (task.Queue.LocalFileOwner(item)) {
         // Its file is another item's: it holds that item's text, or that item's conversion,
         // never this item's own text from the server. Its links are the owner's.
@@ -218,7 +234,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     }
     if (!text) {
         // The page stays as it is on disk; the run goes on without its links.
-        Status(task, "Error: " + error);
+        Status("Error: " + error);
         Finish(task, item, job.localFile, false);
         return;
     }
@@ -264,10 +280,10 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         },
         [&](int, const PassCounts& counts, bool ended) {
             if (ended) {
-                Status(task, QString());
+                Status(QString());
                 shown = {-1, -1};
             } else if (counts.LinkCount != shown.LinkCount || counts.NewLinkCount != shown.NewLinkCount) {
-                SetStatus(task, QString(), counts);
+                SetStatus(QString(), counts);
                 shown = counts;
             }
         },
@@ -285,15 +301,15 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
     if (!job.isFrame && !noAds_)
         InsertBanner(result.Text);
 
-    Status(task, "Saving Changes: " + job.localFile);
+    Status("Saving Changes: " + job.localFile);
     switch (journal_.Convert(job.page.URL, item->Number(), job.localFile, downloaded, result.Text, &error)) {
     case ParseJournal::Result::Written:
         break;
     case ParseJournal::Result::NotKept:
-        Status(task, "Error: cannot keep the downloaded page " + job.localFile);
+        Status("Error: cannot keep the downloaded page " + job.localFile);
         break;
     case ParseJournal::Result::NotWritten:
-        Status(task, "Error: " + error);
+        Status("Error: " + error);
         break;
     }
     outcome->title = result.Title;

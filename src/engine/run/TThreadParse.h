@@ -57,14 +57,22 @@ public:
 signals:
     // On the user-interface thread, once a page has been parsed and written back.
     void pageParsed(TTKQItem* item);
+    // On the user-interface thread: the worker's progress for the status line ("Loading Page: ...",
+    // "Parsing... Links: ...", "Saving Changes: ..."); an empty text clears the line. Twenty a
+    // second at most: texts set faster replace each other and the latest one is sent.
+    void progress(const QString& text);
 
 private:
     struct PageJob;
     void Run();
     void ParsePage(TTKTask& task, TTKQItem* item);
-    void Status(TTKTask& task, const QString& text);
-    // The text, or the parsing counts when given.
-    void SetStatus(TTKTask& task, const QString& text, std::optional<PassCounts> counts);
+    // The status line shows `text` (empty: cleared), or the parsing counts when given.
+    void Status(const QString& text);
+    void SetStatus(const QString& text, std::optional<PassCounts> counts);
+    // On the user-interface thread: sends the latest text.
+    void ShowStatus();
+    // Clears the status line unless it is clear already.
+    void ClearStatus();
     // What a parsed page adds to the queue and its item.
     struct PageOutcome {
         std::vector<std::unique_ptr<TTKQItem>> fresh; // links new to the queue
@@ -124,5 +132,7 @@ private:
     QString statusText_;
     std::optional<PassCounts> statusCounts_;
     bool statusPosted_ = false;
+    bool statusEmpty_ = true;                           // the latest text clears the line
     std::chrono::steady_clock::time_point statusShown_; // when a text was last sent
+    static constexpr std::chrono::milliseconds kStatusInterval{50};
 };

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kBottomHeight = 22;
+constexpr std::chrono::milliseconds kRefreshInterval{100};
 constexpr int kTopHeight = 108;
 // A digit's segments take their length from the panel's height when its width allows at least this
 // much per digit, so that every LED panel draws digits of one size.
@@ -99,8 +100,17 @@ TFormStatus::TFormStatus(TarvikEngine& engine, QWidget* parent, ResourceReader r
         else
             ShowStatus(text, position, maximum);
     });
+    // The page worker writes its progress straight into the status line.
+    connect(&engine_.Parser(), &TThreadParse::progress, this, [this](const QString& text) {
+        lblStatus_->setText(text);
+        PlaceBottom();
+    });
+    // Counters change with every item; they are redrawn a few times a second, not per item.
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRefreshInterval);
+    connect(&refreshTimer_, &QTimer::timeout, this, &TFormStatus::RefreshStatus);
     TThreadDownload& dispatcher = engine_.Dispatcher();
-    connect(&dispatcher, &TThreadDownload::countersChanged, this, &TFormStatus::RefreshStatus);
+    connect(&dispatcher, &TThreadDownload::countersChanged, this, &TFormStatus::RefreshSoon);
     connect(&dispatcher, &TThreadDownload::sampleAdded, this, &TFormStatus::AddSample);
     connect(&dispatcher, &TThreadDownload::refreshed, this, &TFormStatus::RefreshStatus);
 
@@ -377,7 +387,7 @@ void TFormStatus::ShowStatus(const QString& text, int position, int maximum) {
 
 void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum) {
     if (text.isEmpty()) {
-        RefreshStatus();
+        RefreshSoon();
     } else if (position == maximum) {
         lblStatus_->clear();
         progressBar_->hide();
@@ -385,6 +395,11 @@ void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum
     } else {
         ShowStatus(text, position, maximum);
     }
+}
+
+void TFormStatus::RefreshSoon() {
+    if (!refreshTimer_.isActive())
+        refreshTimer_.start();
 }
 
 void TFormStatus::SetGauge(QProgressBar* gauge, int progress, int maximum) {

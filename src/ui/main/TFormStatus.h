@@ -3,6 +3,7 @@
 #include "ui/main/SystemResources.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -41,11 +42,13 @@ public:
     TTKTask* StatusTask() const;
     // The status line shows `text`; the progress bar shows position of maximum unless they are equal.
     void ShowStatus(const QString& text, int position = 0, int maximum = 0);
-    // The shown task's status event: an empty text refreshes the counters, a finished operation
+    // The shown task's status event: an empty text refreshes the counters (soon), a finished operation
     // clears the line, anything else is ShowStatus.
     void TaskStatusEvent(const QString& text, int position, int maximum);
     // Gauges, LEDs and the rate from the shown task's counters.
     void RefreshStatus();
+    // RefreshStatus within a tenth of a second, once for all the changes made meanwhile.
+    void RefreshSoon();
     // Empties the chart, the gauges and the LEDs.
     void ResetStatus();
     // Measures free resources; below 10 percent the user is warned (at every call).
@@ -103,4 +106,5 @@ private:
     QLabel* lblStatus_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPointer<QProgressBar> gaugeResources_; // MMLEDGaugeResources; gone where not measured
+    QTimer refreshTimer_;
 };

@@ -40,10 +40,12 @@ protected:
 
     void Run() {
         worker = std::make_unique<TThreadParse>(app());
+        QObject::connect(worker.get(), &TThreadParse::progress, [this](const QString& text) { progress.append(text); });
         worker->Start(task.get());
     }
 
     TTKQItem* start = nullptr;
+    QStringList progress; // the status line's texts as the worker sent them
     std::unique_ptr<TThreadParse> worker;
 };
 
@@ -75,12 +77,16 @@ TEST_F(PageWorkerTest, QueuesAcceptedLinksAndRewritesThePage) {
     EXPECT_EQ(queue().ArchiveCount(), 0);                           // nothing to pack in intranet mode
 
     // The status line shows the latest text (texts set faster than it is drawn replace each
-    // other): every text it got is one of the worker's, and it ends cleared.
+    // other): every text it got is one of the worker's, and once no page waits it is cleared.
     static const QRegularExpression shown(
         R"(^(|Loading Page: .*|Saving Changes: .*|Parsing\.\.\. Links: [0-2]  New Links: [0-2])$)");
-    ASSERT_TRUE(WaitFor([&] { return !statuses.isEmpty() && statuses.back().text.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !progress.isEmpty() && progress.back().isEmpty(); }));
+    for (const QString& text : progress)
+        EXPECT_TRUE(shown.match(text).hasMatch()) << qPrintable(text);
+    // None of them went through the task's own status event, which the status strip reads as
+    // a finished operation.
     for (const StatusReport& s : statuses)
-        EXPECT_TRUE(shown.match(s.text).hasMatch()) << qPrintable(s.text);
+        EXPECT_TRUE(s.text.isEmpty()) << qPrintable(s.text);
 }
 
 TEST_F(PageWorkerTest, PagesOfTheQueueAreParsedAsTheyArriveInQueueOrder) {

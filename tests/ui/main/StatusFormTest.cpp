@@ -83,10 +83,14 @@ TEST(StatusForm, GaugesReadFinishedOfQueued) {
     EXPECT_TRUE(f.Bar("gaugeRes")->text().startsWith("0/0 -> "));
     EXPECT_TRUE(f.Bar("gaugeErrors")->text().startsWith("1/10 -> "));
 
-    // A change of the counters reaches the strip through the task's status event.
+    // A change of the counters reaches the strip through the task's status event, drawn once
+    // for the changes of a moment.
+    f.task->PagesSaved = 5;
+    emit f.task->OnStatus(QString(), 0, 0);
     f.task->PagesSaved = 6;
     emit f.task->OnStatus(QString(), 0, 0);
-    EXPECT_TRUE(f.Bar("gaugePages")->text().startsWith("6/10 -> "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Bar("gaugePages")->text().startsWith("6/10 -> "); }))
+        << f.Bar("gaugePages")->text().toStdString();
 
     f.form.ResetStatus();
     for (const char* gauge : {"gaugePages", "gaugeRes", "gaugeErrors"})
@@ -126,6 +130,15 @@ TEST(StatusForm, TaskEventsAndShowStatusDifferOnAFinishedOperation) {
     // Run control's texts reach the line as well.
     emit f.engine->Runner().status("Stopping Task...");
     EXPECT_EQ(f.StatusText(), "Stopping Task...");
+
+    // The page worker's texts go straight into the line, and an empty one clears it; the
+    // operation's progress bar is left as it is.
+    f.form.ShowStatus("Zipping...", 4, 10);
+    emit f.engine->Parser().progress("Parsing... Links: 12  New Links: 3");
+    EXPECT_EQ(f.StatusText(), "Parsing... Links: 12  New Links: 3");
+    EXPECT_TRUE(bar->isVisible());
+    emit f.engine->Parser().progress(QString());
+    EXPECT_EQ(f.StatusText(), "");
 }
 
 TEST(StatusForm, TheShownTaskEnablesRunAndStop) {
