@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kBottomHeight = 22;
 constexpr std::chrono::milliseconds kRefreshInterval{100};
-constexpr int kTopHeight = 108;
+constexpr int kTopHeight = 98; // with the status line, the strip is 120 high
 // A digit's segments take their length from the panel's height when its width allows at least this
 // much per digit, so that every LED panel draws digits of one size.
 constexpr int kLedDigitWidth = 12;
@@ -43,6 +43,8 @@ constexpr int kRateIntervals = 2;
 QLabel* NewLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    // The strip's spare room goes to the chart, never between a caption and its figure.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return label;
 }
 
@@ -143,11 +145,13 @@ void TFormStatus::BuildTop() {
     top_->setObjectName("MMPanel1");
     top_->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(top_);
-    row->setContentsMargins(6, 3, 6, 3);
+    // The chart takes the panel's whole height; the other columns are centred in it.
+    row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(8);
 
     // The task and its buttons. A long name is shortened with "..." (the hint holds all of it).
     auto* taskColumn = new QVBoxLayout;
+    taskColumn->setContentsMargins(0, 3, 0, 0);
     taskColumn->setSpacing(2);
     lblTaskName_ = new QLabel(top_);
     lblTaskName_->setObjectName("lblTaskName");
@@ -192,10 +196,11 @@ void TFormStatus::BuildTop() {
         auto* bar = new StatusGauge(colour, top_);
         bar->setObjectName(name);
         bar->setFixedSize(kGaugeWidth, kLedHeight - 4);
+        bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // widened by WidenGauges only
         bar->setRange(0, 1);
         bar->setValue(0);
         bar->setFormat("0/0 -> %p%");
-        gauges->addWidget(NewLabel(caption, top_), line, 0);
+        gauges->addWidget(NewLabel(caption, top_), line, 0, Qt::AlignRight);
         gauges->addWidget(bar, line, 1);
         return bar;
     };
@@ -223,11 +228,11 @@ void TFormStatus::BuildTop() {
     time->addWidget(ledMin_);
     time->addWidget(point(":"));
     time->addWidget(ledSec_);
-    ledsGrid->addWidget(NewLabel("Time:", top_), 0, 0);
+    ledsGrid->addWidget(NewLabel("Time:", top_), 0, 0, Qt::AlignRight);
     ledsGrid->addLayout(time, 0, 1, 1, 3, Qt::AlignRight);
     ledTotalBytes_ = NewLed("ledTotalBytes", 6);
     ledTotalBytesDec_ = NewLed("ledTotalBytesDec", 1);
-    ledsGrid->addWidget(NewLabel("Received:", top_), 1, 0);
+    ledsGrid->addWidget(NewLabel("Received:", top_), 1, 0, Qt::AlignRight);
     ledsGrid->addWidget(ledTotalBytes_, 1, 1, Qt::AlignRight);
     ledsGrid->addWidget(point("."), 1, 2);
     ledsGrid->addWidget(ledTotalBytesDec_, 1, 3, Qt::AlignLeft);
@@ -235,7 +240,7 @@ void TFormStatus::BuildTop() {
     ledsGrid->addWidget(kb, 1, 4);
     ledRate_ = NewLed("ledRate", 3);
     ledRateDec_ = NewLed("ledRateDec", 2);
-    ledsGrid->addWidget(NewLabel("Rate:", top_), 2, 0);
+    ledsGrid->addWidget(NewLabel("Rate:", top_), 2, 0, Qt::AlignRight);
     ledsGrid->addWidget(ledRate_, 2, 1, Qt::AlignRight);
     ledsGrid->addWidget(point("."), 2, 2);
     ledsGrid->addWidget(ledRateDec_, 2, 3, Qt::AlignLeft);
@@ -249,9 +254,11 @@ void TFormStatus::BuildTop() {
     chart->setMargins(QMargins(0, 0, 4, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
+    // Type small enough for the axes' figures and titles to fit the strip's height.
     QFont small = chart->titleFont();
-    small.setPixelSize(9);
+    small.setPixelSize(8);
     QFont title = small;
+    title.setPixelSize(9);
     title.setBold(true);
     chart->setTitleFont(title);
     seriesTransferRate_ = new QLineSeries(this);
