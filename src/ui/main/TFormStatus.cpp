@@ -38,6 +38,7 @@ constexpr int kGaugeGrowth = 60;
 // Narrower than this the chart's axes cannot be read.
 constexpr int kChartMinimumWidth = 110;
 constexpr int kTimeIntervals = 5;
+constexpr int kTimeMarkSpacing = 60; // pixels of chart width per mark of the time axis
 constexpr int kRateIntervals = 2;
 
 QLabel* NewLabel(const QString& text, QWidget* parent) {
@@ -323,6 +324,10 @@ void TFormStatus::BuildBottom() {
 }
 
 bool TFormStatus::eventFilter(QObject* watched, QEvent* event) {
+    // A text set straight into the status line (by the browser, say) asks its panel for a new
+    // layout: the line takes the text's width and the progress bar moves after it.
+    if (watched == bottom_ && event->type() == QEvent::LayoutRequest)
+        PlaceBottom();
     if (event->type() == QEvent::Resize) {
         if (watched == bottom_)
             PlaceBottom();
@@ -359,6 +364,12 @@ void TFormStatus::WidenGauges() {
 void TFormStatus::PlaceChart() {
     chartStats_->setGeometry(chartHolder_->rect());
     chartStats_->setVisible(chartHolder_->width() >= kChartMinimumWidth);
+    // A narrow chart gets fewer marks on its time axis, so that their figures are not cut.
+    const int intervals = std::clamp(chartHolder_->width() / kTimeMarkSpacing, 2, kTimeIntervals);
+    if (intervals != timeIntervals_) {
+        timeIntervals_ = intervals;
+        SetScale(axisTime_, axisTime_->max(), timeIntervals_);
+    }
 }
 
 void TFormStatus::ShowTaskName() {
@@ -443,7 +454,7 @@ void TFormStatus::RefreshStatus() {
 void TFormStatus::ResetStatus() {
     for (QLineSeries* series : {seriesTransferRate_, seriesTotalKBytes_, seriesConnections_})
         series->clear();
-    SetScale(axisTime_, 10, kTimeIntervals);
+    SetScale(axisTime_, 10, timeIntervals_);
     SetScale(axisRate_, 1, kRateIntervals);
     for (QProgressBar* gauge : {gaugePages_, gaugeRes_, gaugeErrors_})
         gauge->setValue(0);
@@ -457,7 +468,7 @@ void TFormStatus::AddSample(const ChartSample& sample) {
     seriesTransferRate_->append(double(sample.Seconds), sample.Rate);
     seriesConnections_->append(double(sample.Seconds), sample.Connections);
     if (sample.Seconds > axisTime_->max())
-        SetScale(axisTime_, double(sample.Seconds), kTimeIntervals);
+        SetScale(axisTime_, double(sample.Seconds), timeIntervals_);
     if (sample.Rate > axisRate_->max())
         SetScale(axisRate_, sample.Rate, kRateIntervals);
 }

@@ -100,6 +100,7 @@ private:
     QChartView* chartStats_ = nullptr;
     QValueAxis* axisTime_ = nullptr;
     QValueAxis* axisRate_ = nullptr;
+    int timeIntervals_ = 5; // marks of the time axis, fewer on a narrow chart
     QLineSeries* seriesTransferRate_ = nullptr;
     QLineSeries* seriesTotalKBytes_ = nullptr;
     QLineSeries* seriesConnections_ = nullptr;

@@ -139,6 +139,12 @@ TEST(StatusForm, TaskEventsAndShowStatusDifferOnAFinishedOperation) {
     EXPECT_TRUE(bar->isVisible());
     emit f.engine->Parser().progress(QString());
     EXPECT_EQ(f.StatusText(), "");
+
+    // Other windows (the built-in browser) write into the line itself: it widens to the text.
+    QLabel* line = f.form.StatusLine();
+    line->setText("Navigating Frame...");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->width() >= line->sizeHint().width(); }))
+        << line->width() << " < " << line->sizeHint().width();
 }
 
 TEST(StatusForm, TheShownTaskEnablesRunAndStop) {

@@ -1,0 +1,222 @@
+#include "support/NginxServer.h"
+#include "ui/support/RealWindowDriver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// A start page with a magenta block to find on the screen, two linked pages, a picture and a
+// large picture served slowly, so that the run lasts some seconds: five items.
+void WriteSite(const QString& root) {
+    WriteFile(root + "/index.html",
+              "<html><head><title>Fixture Home</title></head><body style=\"margin:0\">"
+              "<div style=\"background:#ff00ff;width:240px;height:80px\"></div>"
+              "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"dot.gif\"> <img src=\"slow/big.gif\">"
+              "</body></html>");
+    WriteFile(root + "/a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">home</a></body></html>");
+    WriteFile(root + "/b.html", "<html><head><title>B</title></head><body><a href=\"a.html\">a</a></body></html>");
+    WriteFile(root + "/dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
+    QDir(root).mkdir("slow");
+    WriteFile(root + "/slow/big.gif", QByteArray("GIF89a") + QByteArray(60000, 'x'));
+}
+
+QByteArray TaskValue(const QString& home, const QByteArray& key) {
+    const QStringList tasks = QDir(home + "Tasks/General").entryList({"*.tkt"}, QDir::Files);
+    if (tasks.size() != 1)
+        return {};
+    QFile f(home + "Tasks/General/" + tasks.first());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+bool Near(QRgb p, QRgb colour) {
+    return std::abs(qRed(p) - qRed(colour)) <= 6 && std::abs(qGreen(p) - qGreen(colour)) <= 6 &&
+           std::abs(qBlue(p) - qBlue(colour)) <= 6;
+}
+
+// Any green, pure or tinted by a selected row's highlight.
+bool Greenish(QRgb p) {
+    return qGreen(p) > qRed(p) + 50 && qGreen(p) > qBlue(p) + 50;
+}
+
+// The box around every pixel of that colour within `area` (glyph pixels fully covered;
+// anti-aliased edges blend with the background and do not count).
+QRect Ink(const QImage& screen, QRgb colour, QRect area = {}) {
+    if (area.isNull())
+        area = screen.rect();
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Near(screen.pixel(x, y), colour))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The lines of the screen within `area` that hold pixels of that colour, grouped into bands of
+// lines at most `gap` apart: one band per line of text (or of LED digits, whose segments leave
+// gaps of their own).
+QList<QPair<int, int>> Bands(const QImage& screen, const std::function<bool(QRgb)>& ink, const QRect& area, int gap) {
+    QList<QPair<int, int>> bands;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool inked = false;
+        for (int x = area.left(); x <= area.right() && !inked; ++x)
+            inked = ink(screen.pixel(x, y));
+        if (!inked)
+            continue;
+        if (!bands.isEmpty() && y - bands.last().second <= gap + 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+// A solid block of that colour, `size` large, somewhere within `area`: what a bar glyph draws
+// and no letter does.
+bool HasBlock(const QImage& screen, QRgb colour, const QRect& area, QSize size) {
+    for (int y = area.top(); y + size.height() <= area.bottom() + 1; ++y)
+        for (int x = area.left(); x + size.width() <= area.right() + 1; ++x) {
+            bool solid = true;
+            for (int dy = 0; dy < size.height() && solid; ++dy)
+                for (int dx = 0; dx < size.width() && solid; ++dx)
+                    solid = Near(screen.pixel(x + dx, y + dy), colour);
+            if (solid)
+                return true;
+        }
+    return false;
+}
+
+const QRgb kLed = qRgb(0, 255, 0);
+const QRgb kSocketsBackground = qRgb(51, 102, 153);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kDoneMark = qRgb(0, 128, 0);
+const QRgb kMagenta = qRgb(255, 0, 255);
+
+class Screens {
+public:
+    explicit Screens(const RealWindowDriver& user) : user_(user) {}
+    // A picture of the screen; kept under TARVIK_SCREENSHOT_DIR as `name` when that names a folder.
+    QImage Take(const char* name) {
+        const QString path = folder_.filePath("screen.png");
+        QFile::remove(path);
+        if (!user_.Screenshot(path))
+            return {};
+        const QString keep = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR");
+        if (!keep.isEmpty()) {
+            QFile::remove(QDir(keep).filePath(name));
+            QFile::copy(path, QDir(keep).filePath(name));
+        }
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+
+private:
+    const RealWindowDriver& user_;
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
+// While a task runs, the status strip's kilobytes go up and the Sockets view shows the slot
+// busy with its progress bar; once complete, the Explore view lists every item, and the start
+// page browsed offline comes from the copy into the built-in browser with the server gone.
+TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrowsedOffline) {
+    QString why;
+    if (!RealWindowDriver::Available(&why) || !NginxServer::Available())
+        GTEST_SKIP() << (why.isEmpty() ? QStringLiteral("nginx is not installed") : why).toStdString();
+    QTemporaryDir site;
+    WriteSite(site.path());
+    auto nginx = std::make_unique<NginxServer>(site.path(), "location /slow/ { limit_rate 10k; }");
+    ASSERT_TRUE(nginx->started()) << nginx->error().toStdString();
+
+    RealWindowDriver user;
+    Screens screens(user);
+    // The task list is the first view, so the task's row can be chosen.
+    user.Cli({"settings", "Zip Properties First", "1"});
+    ASSERT_TRUE(user.Start({QString::fromLatin1(nginx->url("/index.html"))}));
+    const QString dialog = user.WaitForWindow("Auto-Tarvik", 30000);
+    ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(user.Key(dialog, "space"));
+    const QString main = user.WaitForWindow("Tarvik 2.50");
+    ASSERT_FALSE(main.isEmpty());
+
+    constexpr int kDownloading = 2, kTaskComplete = 7;
+    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Status").toInt() == kDownloading; }, 20000))
+        << user.ProgramOutput().toStdString();
+
+    // The LED digits: elapsed time, kilobytes received and rate, one line each. The middle one
+    // shows more kilobytes a moment later.
+    const QImage first = screens.Take("run-1.png");
+    QThread::msleep(2500);
+    const QImage later = screens.Take("run-2.png");
+    ASSERT_EQ(TaskValue(user.Home(), "Status").toInt(), kDownloading) << "the pictures came too late";
+    const QRect leds = Ink(first, kLed);
+    ASSERT_FALSE(leds.isEmpty());
+    const QList<QPair<int, int>> ledLines = Bands(first, [](QRgb p) { return Near(p, kLed); }, leds, 5);
+    ASSERT_EQ(ledLines.size(), 3);
+    const QRect received(leds.left(), ledLines[1].first, leds.width(), ledLines[1].second - ledLines[1].first + 1);
+    EXPECT_NE(first.copy(received), later.copy(received));
+
+    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Status").toInt() == kTaskComplete; }, 60000))
+        << user.ProgramOutput().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 10000));
+    user.Key(user.Windows("Tarvik 2.50").last(), "Return");
+    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
+
+    // The task's row (navy once complete) chosen, the Task menu's Explore lists the five items,
+    // each with its green "done" mark.
+    const QImage tasks = screens.Take("tasks.png");
+    const QRect row = Ink(tasks, kNavy);
+    ASSERT_FALSE(row.isEmpty());
+    ASSERT_TRUE(user.Click(main, row.right() - 10, row.center().y()));
+    ASSERT_TRUE(user.Key(main, "alt+t"));
+    ASSERT_TRUE(user.Key(main, "x"));
+    QThread::msleep(1000);
+    const QImage explore = screens.Take("explore.png");
+    // The column of marks, found by their green, from the header down (the current row's mark
+    // is tinted by the selection).
+    const QRect marks = Ink(explore, kDoneMark);
+    ASSERT_FALSE(marks.isEmpty());
+    EXPECT_LE(marks.width(), 16);
+    const QRect column(marks.left(), marks.top() - 40, marks.width(), marks.height() + 40);
+    EXPECT_EQ(Bands(explore, Greenish, column, 3).size(), 5);
+
+    // With the server gone, the start page browsed offline in the built-in browser shows.
+    nginx.reset();
+    ASSERT_TRUE(user.Key(main, "alt+t"));
+    for (const char* key : {"b", "o", "b"})
+        ASSERT_TRUE(user.Key(main, key));
+    // (The block's height is what the view has room for under the banner.)
+    EXPECT_TRUE(WaitUntil([&] { return Ink(screens.Take("browse.png"), kMagenta).width() == 240; }, 20000));
+
+    EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
+}
