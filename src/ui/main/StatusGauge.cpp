@@ -35,7 +35,9 @@ void StatusGauge::paintEvent(QPaintEvent*) {
     const bool darkBar = qGray(bar_.rgb()) < 128; // the red one
     painter.save();
     painter.setClipRect(bar);
-    painter.setPen(darkBar ? Qt::white : Qt::black);
+    // Dark blue rather than black: its soft edges on the yellow bar stay clear of the olive the
+    // task list paints a downloading task's row in.
+    painter.setPen(darkBar ? QColor(Qt::white) : QColor(0x10, 0x10, 0x50));
     painter.drawText(inside, Qt::AlignCenter, caption);
     painter.restore();
     painter.setClipRect(inside.adjusted(filled, 0, 0, 0));
