@@ -1,10 +1,9 @@
-#include "support/NginxServer.h"
 #include "ui/support/RealWindowDriver.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -14,48 +13,19 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
 // A start page with a magenta block to find on the screen, two linked pages, a picture and a
 // large picture served slowly, so that the run lasts some seconds: five items.
-void WriteSite(const QString& root) {
-    WriteFile(root + "/index.html",
-              "<html><head><title>Fixture Home</title></head><body style=\"margin:0\">"
-              "<div style=\"background:#ff00ff;width:240px;height:80px\"></div>"
-              "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"dot.gif\"> <img src=\"slow/big.gif\">"
-              "</body></html>");
-    WriteFile(root + "/a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">home</a></body></html>");
-    WriteFile(root + "/b.html", "<html><head><title>B</title></head><body><a href=\"a.html\">a</a></body></html>");
-    WriteFile(root + "/dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
-    QDir(root).mkdir("slow");
-    WriteFile(root + "/slow/big.gif", QByteArray("GIF89a") + QByteArray(60000, 'x'));
-}
-
-QByteArray TaskValue(const QString& home, const QByteArray& key) {
-    const QStringList tasks = QDir(home + "Tasks/General").entryList({"*.tkt"}, QDir::Files);
-    if (tasks.size() != 1)
-        return {};
-    QFile f(home + "Tasks/General/" + tasks.first());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key + "="))
-            return line.mid(key.size() + 1).trimmed();
-    return {};
+QMap<QString, QByteArray> Site() {
+    return {
+        {"index.html", "<html><head><title>Fixture Home</title></head><body style=\"margin:0\">"
+                       "<div style=\"background:#ff00ff;width:240px;height:80px\"></div>"
+                       "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"dot.gif\"> "
+                       "<img src=\"slow/big.gif\"></body></html>"},
+        {"a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">home</a></body></html>"},
+        {"b.html", "<html><head><title>B</title></head><body><a href=\"a.html\">a</a></body></html>"},
+        {"dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==")},
+        {"slow/big.gif", QByteArray("GIF89a") + QByteArray(60000, 'x')},
+    };
 }
 
 bool Near(QRgb p, QRgb colour) {
@@ -146,39 +116,48 @@ private:
 
 } // namespace
 
-// While a task runs, the status strip's kilobytes go up and the Sockets view shows the slot
-// busy with its progress bar; once complete, the Explore view lists every item, and the start
-// page browsed offline comes from the copy into the built-in browser with the server gone.
+// While a task runs, the Sockets view shows the slot busy with its progress bar and the status
+// strip's kilobytes go up; once complete, the Explore view lists every item, and the start page
+// browsed offline comes from the copy into the built-in browser with the server gone.
 TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrowsedOffline) {
-    QString why;
-    if (!RealWindowDriver::Available(&why) || !NginxServer::Available())
-        GTEST_SKIP() << (why.isEmpty() ? QStringLiteral("nginx is not installed") : why).toStdString();
-    QTemporaryDir site;
-    WriteSite(site.path());
-    auto nginx = std::make_unique<NginxServer>(site.path(), "location /slow/ { limit_rate 10k; }");
-    ASSERT_TRUE(nginx->started()) << nginx->error().toStdString();
-
+    if (const QString missing = RealWindowDriver::Missing(true); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     RealWindowDriver user;
+    const QString served = user.Serve(Site(), "location /slow/ { limit_rate 10k; }");
+    ASSERT_TRUE(served.isEmpty()) << served.toStdString();
     Screens screens(user);
-    // The task list is the first view, so the task's row can be chosen.
-    user.Cli({"settings", "Zip Properties First", "1"});
-    ASSERT_TRUE(user.Start({QString::fromLatin1(nginx->url("/index.html"))}));
+    ASSERT_TRUE(user.Start({QString::fromLatin1(user.SiteURL("/index.html"))}));
     const QString dialog = user.WaitForWindow("Auto-Tarvik", 30000);
     ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(dialog, "space"));
     const QString main = user.WaitForWindow("Tarvik 2.50");
     ASSERT_FALSE(main.isEmpty());
+    ASSERT_EQ(user.TaskNames().size(), 1);
+    const QString task = user.TaskNames().first();
+    auto status = [&] { return user.TaskValue(task, "Status").toInt(); };
 
     constexpr int kDownloading = 2, kTaskComplete = 7;
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Status").toInt() == kDownloading; }, 20000))
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return status() == kDownloading; }, 20000))
         << user.ProgramOutput().toStdString();
+
+    // The Sockets view: the slots show the items they fetch with their progress as bar
+    // characters, white blocks no letter makes.
+    ASSERT_TRUE(user.ShowView("tsSockets"));
+    ASSERT_TRUE(RealWindowDriver::WaitUntil(
+        [&] {
+            const QImage screen = screens.Take("sockets.png");
+            const QRect list = Ink(screen, kSocketsBackground);
+            return !list.isEmpty() && HasBlock(screen, kWhite, list, QSize(5, 9));
+        },
+        20000))
+        << "no slot at work";
 
     // The LED digits: elapsed time, kilobytes received and rate, one line each. The middle one
     // shows more kilobytes a moment later.
     const QImage first = screens.Take("run-1.png");
     QThread::msleep(2500);
     const QImage later = screens.Take("run-2.png");
-    ASSERT_EQ(TaskValue(user.Home(), "Status").toInt(), kDownloading) << "the pictures came too late";
+    ASSERT_EQ(status(), kDownloading) << "the pictures came too late";
     const QRect leds = Ink(first, kLed);
     ASSERT_FALSE(leds.isEmpty());
     const QList<QPair<int, int>> ledLines = Bands(first, [](QRgb p) { return Near(p, kLed); }, leds, 5);
@@ -186,21 +165,13 @@ TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrows
     const QRect received(leds.left(), ledLines[1].first, leds.width(), ledLines[1].second - ledLines[1].first + 1);
     EXPECT_NE(first.copy(received), later.copy(received));
 
-    ASSERT_TRUE(WaitUntil([&] { return TaskValue(user.Home(), "Status").toInt() == kTaskComplete; }, 60000))
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return status() == kTaskComplete; }, 60000))
         << user.ProgramOutput().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 2; }, 10000));
-    user.Key(user.Windows("Tarvik 2.50").last(), "Return");
-    ASSERT_TRUE(WaitUntil([&] { return user.Windows("Tarvik 2.50").size() == 1; }, 10000));
+    ASSERT_TRUE(user.AnswerCompletionMessage());
 
-    // The task's row (navy once complete) chosen, the Task menu's Explore lists the five items,
-    // each with its green "done" mark.
-    const QImage tasks = screens.Take("tasks.png");
-    const QRect row = Ink(tasks, kNavy);
-    ASSERT_FALSE(row.isEmpty());
-    ASSERT_TRUE(user.Click(main, row.right() - 10, row.center().y()));
-    ASSERT_TRUE(user.Key(main, "alt+t"));
-    ASSERT_TRUE(user.Key(main, "x"));
-    QThread::msleep(1000);
+    // The Explore view lists the five items, each with its green "done" mark.
+    ASSERT_TRUE(user.ShowView("tsExplore"));
+    QThread::msleep(500);
     const QImage explore = screens.Take("explore.png");
     // The column of marks, found by their green, from the header down (the current row's mark
     // is tinted by the selection).
@@ -210,13 +181,14 @@ TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrows
     const QRect column(marks.left(), marks.top() - 40, marks.width(), marks.height() + 40);
     EXPECT_EQ(Bands(explore, Greenish, column, 3).size(), 5);
 
-    // With the server gone, the start page browsed offline in the built-in browser shows.
-    nginx.reset();
-    ASSERT_TRUE(user.Key(main, "alt+t"));
-    for (const char* key : {"b", "o", "b"})
-        ASSERT_TRUE(user.Key(main, key));
+    // With the server gone, the task chosen in the task list and browsed offline (Task, Browse,
+    // Offline, Integrated Browser) shows its start page in the built-in browser.
+    user.StopServing();
+    ASSERT_TRUE(user.ShowView("lvTasks"));
+    ASSERT_TRUE(user.Keys(main, {"space", "alt+t", "b", "o", "b"}));
     // (The block's height is what the view has room for under the banner.)
-    EXPECT_TRUE(WaitUntil([&] { return Ink(screens.Take("browse.png"), kMagenta).width() == 240; }, 20000));
+    EXPECT_TRUE(RealWindowDriver::WaitUntil([&] { return Ink(screens.Take("browse.png"), kMagenta).width() == 240; },
+                                            20000));
 
     EXPECT_EQ(user.Quit(), 0) << user.ProgramOutput().toStdString();
 }

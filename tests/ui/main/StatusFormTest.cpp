@@ -271,7 +271,7 @@ TEST(StatusForm, NothingOverlapsOrIsCutInTheMainWindow) {
     };
     for (const Case& c : cases) {
         const QString size = QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height());
-        EngineFixture f;
+        RunViewFixture f;
         TFormTarvik window(*f.context);
         TFormStatus* strip = window.StatusWindow();
         std::unique_ptr<TTKTask> task = f.NewTask("www.a-long-site-name.example.com");
@@ -284,7 +284,7 @@ TEST(StatusForm, NothingOverlapsOrIsCutInTheMainWindow) {
         task->ElapsedTime = SecondsToTDateTime(3 * 3600 + 25 * 60 + 9);
         strip->SetStatusTask(task.get());
         for (int s = 1; s <= 30; ++s)
-            emit window.Engine().Dispatcher().sampleAdded(ChartSample{s, 90.0 * s, 40 + 30 * ((s * 7) % 5), 4});
+            emit window.Engine().Dispatcher().sampleAdded(ChartSample{s, 90.0 * s, 40.0 + 30 * ((s * 7) % 5), 4});
         strip->ShowStatus("Parsing... Links: 120  New Links: 17", 3, 10);
         // Shown first: the window takes its stored place when first shown.
         window.show();
@@ -303,14 +303,17 @@ TEST(StatusForm, NothingOverlapsOrIsCutInTheMainWindow) {
                 const std::string what = size.toStdString() + " " + w->objectName().toStdString() + " " +
                                          w->metaObject()->className();
                 EXPECT_TRUE(panel->rect().contains(w->geometry())) << what;
-                if (auto* label = qobject_cast<const QLabel*>(w))
+                if (auto* label = qobject_cast<const QLabel*>(w)) {
                     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                         << what << " " << label->text().toStdString();
-                for (const QWidget* other : shown)
-                    if (other != w)
+                }
+                for (const QWidget* other : shown) {
+                    if (other != w) {
                         EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                             << what << " on " << other->objectName().toStdString() << " "
                             << other->metaObject()->className();
+                    }
+                }
             }
         }
         // The views keep most of the window's height.

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -74,6 +75,10 @@ QByteArray RealWindowDriver::SiteURL(const QByteArray& path) const {
     return nginx_ ? nginx_->url(path) : QByteArray();
 }
 
+void RealWindowDriver::StopServing() {
+    nginx_.reset();
+}
+
 QProcessEnvironment RealWindowDriver::Environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
@@ -88,6 +93,8 @@ QProcessEnvironment RealWindowDriver::Environment() const {
     env.insert("TZ", "UTC");
     // The home view's page is asked of a closed port on this machine, never of the network.
     env.insert("TARVIK_ENDPOINT_BASE", "http://127.0.0.1:9");
+    // Views are shown by name through this file (ShowView).
+    env.insert("TARVIK_SCRIPT_VIEWS", root_.path() + "/views");
     return env;
 }
 
@@ -245,4 +252,19 @@ bool RealWindowDriver::AnswerCompletionMessage(int ms) const {
         return false;
     Key(Windows(title).last(), "Return");
     return WaitUntil([&] { return Windows(title).size() == 1; }, 10000);
+}
+
+bool RealWindowDriver::ShowView(const QString& name, int ms) const {
+    const QString requests = root_.path() + "/views";
+    QFile::remove(requests + ".shown");
+    QFile file(requests);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(name.toUtf8() + '\n') <= 0)
+        return false;
+    file.close();
+    return WaitUntil(
+        [&] {
+            QFile shown(requests + ".shown");
+            return shown.open(QIODevice::ReadOnly) && QString::fromUtf8(shown.readAll()).trimmed() == name;
+        },
+        ms);
 }

@@ -30,6 +30,8 @@ public:
     QString Serve(const QMap<QString, QByteArray>& files, const QString& serverConfig = QString());
     // The address of a served file ("/index.html").
     QByteArray SiteURL(const QByteArray& path) const;
+    // Stops serving: what the program shows afterwards comes from its own copy.
+    void StopServing();
 
     // Starts the X server (once) and the program with `arguments`.
     bool Start(const QStringList& arguments);
@@ -53,6 +55,10 @@ public:
     bool Type(const QString& windowId, const QString& text) const;
     // Presses keys one after another.
     bool Keys(const QString& windowId, std::initializer_list<const char*> keys) const;
+    // Brings the program's widget of that objectName to the front (a page of the main window:
+    // "tsSockets"; a control: "lvTasks", which takes the keyboard focus); false when the program
+    // did not within `ms`.
+    bool ShowView(const QString& name, int ms = 10000) const;
     // Clicks at a point of the window.
     bool Click(const QString& windowId, int x, int y) const;
     // A picture of the whole screen.
