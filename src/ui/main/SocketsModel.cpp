@@ -3,6 +3,7 @@
 #include "engine/transfer/ConnectionPool.h"
 
 #include <QColor>
+#include <QFont>
 
 SocketsModel::SocketsModel(ConnectionPool& pool, QObject* parent) : QAbstractTableModel(parent), pool_(pool) {
     // The pool says when a slot was added; the row is inserted after the fact.
@@ -36,6 +37,10 @@ int SocketsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+namespace {
+constexpr int kProgressStretch = 60; // percent of the type's normal width
+} // namespace
+
 QString SocketsModel::ProgressDrawn(int percent) {
     QString text = ConnectionPool::ProgressText(percent);
     text.replace(QChar(30), QChar(0x2588));
@@ -48,6 +53,12 @@ QVariant SocketsModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::ForegroundRole)
         return QColor(Qt::white);
+    if (role == Qt::FontRole && index.column() == colProgress) {
+        // Ten bars and "  100%" fit the column's 100 pixels in narrower type.
+        QFont font;
+        font.setStretch(kProgressStretch);
+        return font;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const bool shown = refreshed_.contains(slot);

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,13 @@ TEST(DownloaderForm, RowsShowTheSlotsValuesAfterARefresh) {
     };
     for (const Case& c : {Case{-1, "  ?"}, Case{0, "  0%"}, Case{9, "  9%"}, Case{100, QString(10, QChar(0x2588)) + "  100%"}})
         EXPECT_EQ(SocketsModel::ProgressDrawn(c.percent), c.text) << c.percent;
+    // A full bar with its figure fits the column's width: nothing is cut to "...".
+    slot->RowPercent = 100;
+    slot->RefreshRow();
+    const QModelIndex progress = f.list->model()->index(0, 1);
+    const QFont font = progress.data(Qt::FontRole).value<QFont>();
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(progress.data().toString()) + 8, f.list->columnWidth(1))
+        << progress.data().toString().toStdString();
     // The glyph stands for the code-30 character, one per 10 percent.
     EXPECT_EQ(ConnectionPool::ProgressText(47), QString(4, QChar(30)) + "  47%");
 }
