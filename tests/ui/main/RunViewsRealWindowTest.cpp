@@ -132,7 +132,7 @@ TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrows
     ASSERT_TRUE(user.Key(dialog, "space"));
     const QString main = user.WaitForWindow("Tarvik 2.50");
     ASSERT_FALSE(main.isEmpty());
-    ASSERT_EQ(user.TaskNames().size(), 1);
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return user.TaskNames().size() == 1; }, 20000));
     const QString task = user.TaskNames().first();
     auto status = [&] { return user.TaskValue(task, "Status").toInt(); };
 
