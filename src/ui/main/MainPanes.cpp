@@ -18,7 +18,11 @@ const char* const kViewCaptions[MainPanes::kViewCount] = {"Properties", "Browse"
                                                           "Sockets",    "Explore", "Home"};
 const char* const kViewPages[MainPanes::kViewCount] = {"tsProperties", "tsBrowse",  "tsTasks",
                                                        "tsSockets",    "tsExplore", "tsHome"};
+constexpr int kPropertiesView = 0;
 constexpr int kBrowseView = 1;
+constexpr int kTasksView = 2;
+constexpr int kSocketsView = 3;
+constexpr int kExploreView = 4;
 
 } // namespace
 
@@ -54,9 +58,10 @@ MainPanes::MainPanes(QMainWindow& window, std::function<void(const QString& inde
         tvIntranet->setColumnHidden(c, true);
     tvIntranet->header()->hide();
     pcZips->addTab(tvIntranet, QStringLiteral("Personal Intranet"));
-    QObject::connect(pcZips, &QTabWidget::currentChanged, lblView, [label = lblView](int index) {
-        label->setText(index == kIntranetTab ? QStringLiteral(" Browse - Personal Web")
-                                             : QStringLiteral(" Browse - Zip Files"));
+    // The Browse view's label names what it browses: the intranet or the archives.
+    QObject::connect(pcZips, &QTabWidget::currentChanged, lblView, [this] {
+        if (pageControl && pageControl->currentIndex() == kBrowseView)
+            lblView->setText(ViewLabel(kBrowseView, QString()));
     });
     QObject::connect(
         tvIntranet, &QTreeView::doubleClicked, tvIntranet,
@@ -147,6 +152,32 @@ void MainPanes::SetZipPages(QWidget* zips, QWidget* pages) {
 
 QString MainPanes::ViewCaption(int view) {
     return QString::fromLatin1(kViewCaptions[view]);
+}
+
+QString MainPanes::ViewLabel(int view, const QString& taskName) const {
+    switch (view) {
+    case kPropertiesView:
+        return QStringLiteral(" Zip Properties");
+    case kBrowseView:
+        return pcZips->currentIndex() == kIntranetTab ? QStringLiteral(" Browse - Personal Web")
+                                                      : QStringLiteral(" Browse - Zip Files");
+    case kTasksView:
+        return QStringLiteral(" Tasks");
+    case kSocketsView:
+        return QStringLiteral(" Connections");
+    case kExploreView:
+        return QStringLiteral(" Exploring Task: ") + taskName;
+    default:
+        return QStringLiteral(" Tarvik Home");
+    }
+}
+
+void MainPanes::ViewChanged(int view, const QString& taskName) {
+    lblView->setText(ViewLabel(view, taskName));
+    if (view == kPropertiesView)
+        pcZips->show();
+    else if (view != kBrowseView)
+        pcZips->hide();
 }
 
 void MainPanes::ShowView(int view) {

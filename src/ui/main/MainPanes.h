@@ -32,6 +32,11 @@ public:
     void ShowView(int view);
     int CurrentView() const;
     static QString ViewCaption(int view);
+    // The view label's text for `view`; the Explore view names the current task `taskName`.
+    QString ViewLabel(int view, const QString& taskName) const;
+    // Labels the view now shown; the views that do not work on the archives take the left pane's
+    // room, Properties brings it back, Browse keeps it as the user left it.
+    void ViewChanged(int view, const QString& taskName);
     // Stacks the archive pane over the views, or sets it beside them.
     void SetVertical(bool vertical);
     void SetIntranetFolder(const QString& folder);

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -70,6 +71,13 @@ TFormTarvik::TFormTarvik(EngineContext& engine, QWidget* parent)
     menuCommands_ = std::make_unique<MainMenuCommands>(*this);
     menuCommands_->Connect();
     HostWindows();
+    connect(panes_->pageControl, &QTabWidget::currentChanged, this, &TFormTarvik::PageControlChange);
+    // The Explore view's label names the task it shows.
+    connect(&app_, &TTKApp::currentTaskChanged, this, [this] {
+        if (CurrentView() == View::Explore)
+            PageControlChange(int(View::Explore));
+    });
+    PageControlChange(panes_->CurrentView());
     // Addresses and files dropped on the window; the key state of the drag's last move tells a
     // right-button drop apart. The Auto dialog is modal: it opens after the drop has ended.
     new TDropTarget(this, TDropTarget::Text | TDropTarget::Files,
@@ -168,6 +176,15 @@ void TFormTarvik::ShowView(View view) {
 
 TFormTarvik::View TFormTarvik::CurrentView() const {
     return View(panes_->CurrentView());
+}
+
+void TFormTarvik::PageControlChange(int view) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    panes_->ViewChanged(view, app_.CurrentTask ? app_.CurrentTask->TaskName : QString());
+    // Future downloads can go to the selected archive only while one is selected.
+    if (hooks_.selectedArchive)
+        toolBar_->btnAddToSelectedZip->setEnabled(!hooks_.selectedArchive().isEmpty());
+    QApplication::restoreOverrideCursor();
 }
 
 QComboBox* TFormTarvik::AddressBox() const {

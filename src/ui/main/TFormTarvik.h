@@ -136,6 +136,8 @@ private:
     void FormShow();
     void FirstActivate();
     void RemoveTemporaryFiles();
+    // The view shown on the right changed: its label, the left pane and the tool bar follow.
+    void PageControlChange(int view);
 
     EngineContext& context_;
     TTKApp& app_;

@@ -648,14 +648,71 @@ TEST_F(MainWindowTest, ASecondClickOnBrowseTogglesTheLeftPane) {
     Show();
     auto* views = window->findChild<QTabWidget*>("PageControl");
     auto* left = window->findChild<QTabWidget*>("pcZips");
+    window->ShowView(TFormTarvik::View::Properties);
     window->ShowView(TFormTarvik::View::Browse);
     emit views->tabBarClicked(int(TFormTarvik::View::Browse));
     EXPECT_FALSE(left->isVisible());
     emit views->tabBarClicked(int(TFormTarvik::View::Browse));
     EXPECT_TRUE(left->isVisible());
-    window->ShowView(TFormTarvik::View::Home);
+    window->ShowView(TFormTarvik::View::Tasks);
     emit views->tabBarClicked(int(TFormTarvik::View::Browse)); // first click only switches
-    EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(left->isVisible());
+}
+
+// Each view names itself in the label above the panes; the views that do not work on archives
+// take the left pane's room, Properties gives it back and Browse keeps it as it was.
+TEST_F(MainWindowTest, TheViewLabelAndTheLeftPaneFollowTheViewShown) {
+    using View = TFormTarvik::View;
+    Show();
+    auto* label = window->findChild<QLabel*>("lblView");
+    auto* left = window->findChild<QTabWidget*>("pcZips");
+    TTKTask task(app());
+    task.TaskName = "Nightly news";
+    struct Case {
+        View view;
+        int leftTab;
+        TTKTask* current;
+        const char* label;
+        bool leftShown;
+    } const cases[] = {
+        {View::Home, 0, nullptr, " Tarvik Home", false},
+        {View::Browse, 0, nullptr, " Browse - Zip Files", false},
+        {View::Properties, 0, nullptr, " Zip Properties", true},
+        {View::Browse, 2, nullptr, " Browse - Personal Web", true},
+        {View::Tasks, 2, nullptr, " Tasks", false},
+        {View::Sockets, 1, nullptr, " Connections", false},
+        {View::Explore, 0, nullptr, " Exploring Task: ", false},
+        {View::Properties, 1, nullptr, " Zip Properties", true},
+        {View::Explore, 0, &task, " Exploring Task: Nightly news", false},
+        {View::Browse, 1, &task, " Browse - Zip Files", false},
+        {View::Home, 0, &task, " Tarvik Home", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        app().CurrentTask = c.current;
+        left->setCurrentIndex(c.leftTab);
+        window->ShowView(c.view);
+        EXPECT_EQ(label->text(), c.label);
+        EXPECT_EQ(left->isVisible(), c.leftShown);
+    }
+
+    // Switching the left pane's tab while browsing renames the browsed source, elsewhere not.
+    window->ShowView(View::Properties);
+    window->ShowView(View::Browse);
+    left->setCurrentIndex(2);
+    EXPECT_EQ(label->text(), " Browse - Personal Web");
+    left->setCurrentIndex(0);
+    EXPECT_EQ(label->text(), " Browse - Zip Files");
+    window->ShowView(View::Properties);
+    left->setCurrentIndex(2);
+    EXPECT_EQ(label->text(), " Zip Properties");
+
+    // A task becoming current while the Explore view is shown is named at once.
+    app().CurrentTask = nullptr;
+    window->ShowView(View::Explore);
+    app().CurrentTask = &task;
+    emit app().currentTaskChanged(&task);
+    EXPECT_EQ(label->text(), " Exploring Task: Nightly news");
 }
 
 // Every task editor the window opens offers the recent addresses, whichever command opened it.

@@ -30,6 +30,9 @@ int TaskStatus(const RealWindowDriver& user) {
 constexpr int kTreeLeft = 3;
 constexpr int kTreeTop = 138;
 constexpr int kTreeRow = 18;
+// The right pane's "Properties" tab while the left pane is hidden.
+constexpr int kPropertiesTabX = 40;
+constexpr int kPropertiesTabY = 124;
 
 // The rows the "Zips" tree shows in a screenshot: the runs of pixel lines that hold anything but
 // the tree's white background (a row's text and icon, or the blue bar of the chosen row).
@@ -145,6 +148,10 @@ TEST(RealWindow, AZipTasksArchiveFillsTheZipsTreeAndUnzipsIntoAFolder) {
     ASSERT_FALSE(dialog.isEmpty()) << user.ProgramOutput().toStdString();
     const QString main = user.Windows("Tarvik 2.50").value(0);
     ASSERT_TRUE(user.Key(dialog, "space"));
+    // The new task brings the task list to the front, which takes the left pane's room; the
+    // Properties tab brings the archive pane back.
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return TaskStatus(user) >= 0; }, 30000));
+    ASSERT_TRUE(user.Click(main, kPropertiesTabX, kPropertiesTabY));
 
     // The tree shows the archive and its host folder while the task runs; the host folder is
     // opened, and more rows come as files are packed.
