@@ -5,17 +5,19 @@
 # file.
 # usage: bench/crawl/run.sh [PAGES] [BUILD_FOLDER]      (default 20000 pages, build/)
 #        TOOLS="tarvik wget" bench/crawl/run.sh ...      (only these tools; "requests" adds the
-#                                                        bare HEAD and GET of every file)
+#                                                        bare HEAD and GET of every file,
+#                                                        "tarvik-fast" Tarvik's fast protocol)
+#        GZIP=1 bench/crawl/run.sh ...                   (nginx codes pages for whoever asks)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pages=${1:-20000}
 build=${2:-"$here/../../build"}
-tools=${TOOLS:-"tarvik wget wget2 httrack"}
+tools=${TOOLS:-"tarvik tarvik-fast wget wget2 httrack"}
 work=$(mktemp -d /tmp/tarvik-bench.XXXXXX)
 trap 'kill "$nginx_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$here/serve_site.sh"
-echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
+echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg), gzip ${GZIP:-off}"
 echo
 echo "| Tool | Wall time | CPU (user + system) | nginx CPU | Peak memory | Files saved | Converted links |"
 echo "|---|---|---|---|---|---|---|"
@@ -63,6 +65,12 @@ for tool in $tools; do
         measure "tarvik-cli get (10 connections)" "$work/copy-tarvik" \
             env TARVIK_HOME="$work/home" TMPDIR="$work/tmp" \
             "$build/tarvik-cli" get "$start" --intranet "$work/copy-tarvik" --connections 10
+        ;;
+    tarvik-fast)
+        mkdir -p "$work/home-fast" "$work/tmp-fast"
+        measure "tarvik-cli get --fast (10 connections)" "$work/copy-tarvik-fast" \
+            env TARVIK_HOME="$work/home-fast" TMPDIR="$work/tmp-fast" \
+            "$build/tarvik-cli" get "$start" --intranet "$work/copy-tarvik-fast" --connections 10 --fast
         ;;
     wget)
         have wget || { echo "| wget | not installed | | | | | |"; continue; }

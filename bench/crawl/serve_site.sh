@@ -10,6 +10,7 @@ error_log $work/nginx/error.log;
 events { worker_connections 1024; }
 http {
   access_log off;
+  ${GZIP:+gzip on; gzip_types text/css;}
   types { text/html html; image/gif gif; image/png png; text/css css; }
   server {
     listen 127.0.0.1:$port;

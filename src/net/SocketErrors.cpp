@@ -27,6 +27,7 @@ const std::unordered_map<int, const char*>& MessageTable() {
         {57024, "Transfer too slow"},
         {57025, "Partial file does not match the reply"},
         {57026, "Cannot store the received data"},
+        {57027, "Malformed compressed body"},
         {57030, "Certificate expired"},
         {57031, "Certificate not yet valid"},
         {57032, "Certificate is for another host"},

@@ -70,6 +70,7 @@ constexpr int DeadlineExceeded = 57023;
 constexpr int TooSlow = 57024;
 constexpr int ResumeMismatch = 57025;
 constexpr int SinkFailed = 57026;
+constexpr int BadCoding = 57027;
 // Secure connections: the server's certificate failed its check, or the secure exchange did.
 constexpr int CertificateExpired = 57030;
 constexpr int CertificateNotYetValid = 57031;

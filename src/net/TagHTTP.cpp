@@ -128,26 +128,186 @@ qint64 TagHTTP::ChunkSizeOf(const QByteArray& line) {
 
 int TagHTTP::Request(const QByteArray& method, const QByteArray* credentials, bool withBody) {
     ActiveScope scope(this);
-    ResetFlags();
-    Open();
-    int status = -1;
-    try {
-        Connect();
-        if (secure_) {
-            if (!proxy_.isEmpty())
-                OpenTunnel();
-            StartTls(UpTo(origin_, ':'));
+    const int status = Begin(method, credentials);
+    if (withBody)
+        ReceiveBody();
+    else
+        EndReply();
+    return status;
+}
+
+void TagHTTP::SetFastProtocol(bool on) {
+    if (fast_ == on)
+        return;
+    // A connection kept under one protocol is no use to the other.
+    if (HasSocket())
+        Close();
+    fast_ = on;
+    keepAlive_ = false;
+}
+
+int TagHTTP::GetHeader(const QByteArray& userName, const QByteArray& password) {
+    const QByteArray credentials = userName + ':' + password;
+    return Begin("GET", &credentials);
+}
+
+int TagHTTP::Begin(const QByteArray& method, const QByteArray* credentials) {
+    ActiveScope scope(this);
+    headRequest_ = method.toUpper() == "HEAD";
+    decoded_ = false;
+    status_ = -1;
+    // A secure connection goes to one server, even through a proxy's tunnel.
+    const QByteArray key = secure_ ? "https://" + origin_ + '@' + Server() : Server();
+    for (bool mayRetry = true;; mayRetry = false) {
+        const bool reuse = mayRetry && fast_ && keepAlive_ && connectedTo_ == key && KeptConnectionUsable();
+        keepAlive_ = false;
+        ResetFlags();
+        if (reuse)
+            ReuseConnection();
+        else
+            Open();
+        try {
+            if (!reuse) {
+                Connect();
+                if (secure_) {
+                    if (!proxy_.isEmpty())
+                        OpenTunnel();
+                    StartTls(UpTo(origin_, ':'));
+                }
+            }
+            connectedTo_ = key;
+            SendRequest(method, credentials);
+            status_ = ReadHeader();
+        } catch (const ETimedOutError&) {
+            Close();
+            throw;
+        } catch (const ECanceledError&) {
+            Close();
+            throw;
+        } catch (const ESocketError& e) {
+            Close();
+            // A kept connection the server dropped just as the request went out: the request
+            // goes again, once, on a new connection. A reply begun is never asked for twice.
+            const bool dropped = e.Code() == SocketCode::ConnectionReset || e.Code() == 10053 || e.Code() == 10058;
+            if (reuse && dropped && !Canceled() && (headers_.Count() == 0 || headers_[0].isEmpty()))
+                continue;
+            throw;
+        } catch (...) {
+            Close();
+            throw;
         }
-        SendRequest(method, credentials);
-        status = ReadHeader();
-        if (withBody)
-            ReadReplyBody(status);
+        if (reuse && headers_[0].isEmpty() && PeerClosed() && !Canceled()) {
+            // Closed by the server without a word: the same, found by the end of the stream.
+            Close();
+            continue;
+        }
+        return status_;
+    }
+}
+
+void TagHTTP::ReceiveBody() {
+    ActiveScope scope(this);
+    if (Canceled())
+        RaiseCancel();
+    try {
+        ReadReplyBody(status_);
     } catch (...) {
         Close();
         throw;
     }
+    EndReply();
+}
+
+namespace {
+
+// A body nobody keeps, read only to free the connection; more than `cap` bytes are not worth it.
+class TDiscardSink final : public TBodySink {
+public:
+    explicit TDiscardSink(qint64 cap) : cap_(cap) {}
+    bool Reset() override { return true; }
+    bool LoadResume(const QString&, qint64) override { return false; }
+    bool Write(const char*, qint64 size) override {
+        size_ += size;
+        return size_ <= cap_;
+    }
+    bool Seek(qint64) override { return true; }
+    qint64 Position() const override { return size_; }
+    qint64 Size() const override { return size_; }
+
+private:
+    qint64 cap_;
+    qint64 size_ = 0;
+};
+
+constexpr qint64 kDrainLimit = 64 * 1024;
+constexpr qint64 kDrainTimeOutMs = 2000;
+
+} // namespace
+
+void TagHTTP::SkipBody() {
+    ActiveScope scope(this);
+    const qint64 length = DecimalOf(headers_.FieldValue("Content-Length"));
+    const bool chunked = headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked");
+    if (Bodyless() || !ReplyAllowsReuse() || (!chunked && length > kDrainLimit)) {
+        EndReply();
+        return;
+    }
+    // The body is no part of the item's outcome: its failure is no failure of the transfer, and
+    // it is neither shown nor counted.
+    const TmsErrorEvent onError = std::exchange(OnError, nullptr);
+    const TmsProgressEvent onProgress = std::exchange(OnProgress, nullptr);
+    const int timeOut = TimeOut();
+    SetTimeOutMs(kDrainTimeOutMs);
+    bool drained = false;
+    try {
+        TDiscardSink discard(kDrainLimit);
+        if (chunked)
+            ReadChunkedBody(discard);
+        else
+            ReadBody(discard, length);
+        drained = true;
+    } catch (...) {
+    }
+    OnError = onError;
+    OnProgress = onProgress;
+    SetTimeOut(timeOut);
+    if (drained)
+        EndReply();
+    else
+        Close();
+}
+
+bool TagHTTP::Bodyless() const {
+    // These replies never carry a body, whatever their header says of a length (a "304" often
+    // repeats the length of the unchanged resource); waiting for it would make them incomplete.
+    return headRequest_ || (status_ >= 100 && status_ < 200) || status_ == 204 || status_ == 304;
+}
+
+bool TagHTTP::ReplyAllowsReuse() const {
+    if (!fast_ || headers_.Count() == 0 || PeerClosed() || Canceled())
+        return false;
+    const QByteArray connection = headers_.FieldValue("Connection").toLower();
+    if (connection.contains("close"))
+        return false;
+    if (!headers_[0].startsWith("HTTP/1.1") && !connection.contains("keep-alive"))
+        return false;
+    if (Bodyless())
+        return true;
+    // A body that ends with the connection leaves nothing to reuse.
+    return headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked") ||
+           DecimalOf(headers_.FieldValue("Content-Length")) >= 0;
+}
+
+void TagHTTP::EndReply() {
+    if (ReplyAllowsReuse() && HasSocket()) {
+        keepAlive_ = true;
+        // The request is over as if its connection had closed.
+        if (OnClosed)
+            OnClosed(this);
+        return;
+    }
+    keepAlive_ = false;
     Close();
-    return status;
 }
 
 void TagHTTP::OpenTunnel() {
@@ -193,7 +353,7 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
         request.append(text);
         request.append("\r\n");
     };
-    line(method.toUpper() + ' ' + target + " HTTP/1.0");
+    line(method.toUpper() + ' ' + target + (fast_ ? " HTTP/1.1" : " HTTP/1.0"));
     line("Host: " + host);
     if (credentials)
         line(("Authorization: Basic " + credentials->left(kMaxTarget).toBase64()).left(kMaxTarget));
@@ -205,10 +365,14 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
     if (!userAgent_.isEmpty())
         line("User-Agent: " + userAgent_);
     if (range_ > 0)
-        line("Range:Bytes=" + QByteArray::number(range_) + '-');
+        line((fast_ ? "Range: bytes=" : "Range:Bytes=") + QByteArray::number(range_) + '-');
     if (!ifModifiedSince_.isEmpty())
         line("If-Modified-Since: " + ifModifiedSince_);
-    line("Connection: close");
+    // A ranged request continues bytes of the resource itself, which a coded reply would not.
+    if (fast_ && range_ <= 0)
+        line("Accept-Encoding: gzip");
+    if (!fast_)
+        line("Connection: close");
     line(QByteArray());
     SendStream(request);
 }
@@ -227,33 +391,47 @@ int TagHTTP::ReadHeader() {
 
 void TagHTTP::ReadReplyBody(int status) {
     bodyComplete_ = false;
+    const QByteArray coding = fast_ ? headers_.FieldValue("Content-Encoding").trimmed().toLower() : QByteArray();
+    decoded_ = coding == "gzip" || coding == "x-gzip" || coding == "deflate";
     // Only a partial reply continues the partial file; a server that ignored the range sends
     // the whole resource, which must start at offset 0.
-    if (range_ > 0 && status == 206 && !resumeFile_.isEmpty()) {
+    if (status == 206) {
+        // A part is only of use at the offset asked for, of the resource's own bytes: anything
+        // else (no range asked for, another offset, a coded part) would join unrelated bytes.
         const QByteArray contentRange = headers_.FieldValue("Content-Range");
         const qint64 start = contentRange.isEmpty() ? range_ : ContentRangeStart(contentRange);
         // Loading replaces the sink's content (the sink may be the partial file itself).
         // A mismatch leaves the partial file as it was, for a later attempt.
-        if (start != range_ || !sink_->LoadResume(resumeFile_, range_))
+        if (range_ <= 0 || resumeFile_.isEmpty() || decoded_ || start != range_ ||
+            !sink_->LoadResume(resumeFile_, range_))
             RaiseSocketError(SocketCode::ResumeMismatch);
     } else if (!sink_->Reset()) {
         RaiseSocketError(SocketCode::SinkFailed);
     }
-    // These replies never carry a body, whatever their header says of a length (a "304" often
-    // repeats the length of the unchanged resource); waiting for it would make them incomplete.
-    const bool bodyless = (status >= 100 && status < 200) || status == 204 || status == 304;
-    if (bodyless) {
+    TBodySink* target = sink_;
+    if (decoded_) {
+        inflater_.Start(sink_);
+        target = &inflater_;
+    }
+    if (Bodyless()) {
         // nothing to read
     } else if (headers_.FieldValue("Transfer-Encoding").toLower().contains("chunked")) {
-        ReadChunkedBody();
+        ReadChunkedBody(*target);
     } else {
-        ReadBody(*sink_, DecimalOf(headers_.FieldValue("Content-Length")));
+        ReadBody(*target, DecimalOf(headers_.FieldValue("Content-Length")));
+    }
+    if (decoded_ && !Bodyless()) {
+        // The framing may be whole while the coded stream is not (or is no stream at all).
+        if (inflater_.Failed())
+            RaiseSocketError(SocketCode::BadCoding);
+        if (!inflater_.Ended())
+            RaiseSocketError(SocketCode::BodyCutShort);
     }
     bodyComplete_ = true;
     sink_->Seek(0);
 }
 
-void TagHTTP::ReadChunkedBody() {
+void TagHTTP::ReadChunkedBody(TBodySink& sink) {
     LineBudgetReset reset([this] {
         SetLineBudget(-1, 0);
         SetProgressBase(0, true);
@@ -275,9 +453,20 @@ void TagHTTP::ReadChunkedBody() {
                                                             : SocketCode::BadChunk);
         }
         if (size == 0)
-            return;
+            break;
         SetProgressBase(total, false);
-        ReadBody(*sink_, size);
+        ReadBody(sink, size);
         total += size;
+    }
+    if (!fast_)
+        return;
+    // The connection carries the next reply: the end of this chunk's line, the trailer fields
+    // and the empty line that ends them are read too, so that nothing of this reply is left.
+    for (int fields = 0;; ++fields) {
+        SetLineBudget(kMaxChunkLine, SocketCode::BadChunk);
+        if (ReadLine(line) < 0 && line.isEmpty() && PeerClosed())
+            return; // closed after the last chunk: the body is whole, the connection goes
+        if (line.isEmpty() || fields > 100)
+            return;
     }
 }

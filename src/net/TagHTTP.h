@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/TInflatingBodySink.h"
 #include "net/TMemoryBodySink.h"
 #include "net/TagSocket.h"
 #include "net/TmsHeaders.h"
@@ -16,6 +17,13 @@ class MessageSink;
 // a GET body streams into the body sink: by default one in memory (Body()), for downloads a file
 // sink so that memory stays flat whatever the size. A body that ends early (short of its
 // Content-Length, cut or malformed chunks) raises EIncompleteError and BodyComplete() stays false.
+//
+// With the fast protocol on, requests go out as HTTP/1.1 and the connection stays open after a
+// reply whose end is known (Content-Length, chunks or no body) for the next request to the same
+// server; a server that says "close", a connection found closed, an error or a time-out opens a
+// new one. Such a request asks for gzip bodies, and they are decoded before they reach the sink.
+// GetHeader then lets the caller look at the reply before it takes the body (ReceiveBody) or
+// ends it unread (SkipBody).
 class TagHTTP : public TagSocket {
 public:
     // The longest request target and authorisation line sent; the cap on a whole reply header.
@@ -73,6 +81,24 @@ public:
     int Finished() const { return finished_; }
     void SetFinished(int mark) { finished_ = mark; }
 
+    // HTTP/1.1, persistent connections and decoded gzip bodies; off: HTTP/1.0 as above.
+    void SetFastProtocol(bool on);
+    bool FastProtocol() const { return fast_; }
+    // Whether a connection is open and kept for the next request.
+    bool KeepsConnection() const { return keepAlive_ && HasSocket(); }
+    // Whether the body of the last reply came coded (gzip) and was decoded.
+    bool BodyDecoded() const { return decoded_; }
+
+    // A GET in two steps: the request and its reply header (the status code is returned), then
+    // either ReceiveBody or SkipBody, before the next request.
+    int GetHeader() { return Begin("GET", nullptr); }
+    int GetHeader(const QByteArray& userName, const QByteArray& password);
+    // Reads the body of the reply GetHeader returned into the sink.
+    void ReceiveBody();
+    // Ends the reply without keeping its body: a short one is read and dropped so that the
+    // connection can carry the next request, a long or endless one closes the connection.
+    void SkipBody();
+
     int Get() { return Request("GET", nullptr, true); }
     int Head() { return Request("HEAD", nullptr, false); }
     int Get(const QByteArray& userName, const QByteArray& password);
@@ -85,12 +111,18 @@ public:
 
 private:
     int Request(const QByteArray& method, const QByteArray* credentials, bool withBody);
+    int Begin(const QByteArray& method, const QByteArray* credentials);
+    // After a reply read to its end: keeps the connection when the reply allows it, else closes.
+    void EndReply();
+    // Whether the reply just read lets its connection carry another request.
+    bool ReplyAllowsReuse() const;
+    bool Bodyless() const;
     void SendRequest(const QByteArray& method, const QByteArray* credentials);
     int ReadHeader();
     // Through a proxy: asks it for a tunnel to the server, which the secure layer then uses.
     void OpenTunnel();
     void ReadReplyBody(int status);
-    void ReadChunkedBody();
+    void ReadChunkedBody(TBodySink& sink);
 
     MessageSink* messages_;
     QByteArray url_;
@@ -110,5 +142,12 @@ private:
     bool secure_ = false;
     qint64 headerLimit_ = kDefaultHeaderLimit;
     bool bodyComplete_ = false;
+    bool fast_ = false;
+    bool keepAlive_ = false;     // the open connection may carry the next request
+    QByteArray connectedTo_;     // the server the open connection goes to
+    bool headRequest_ = false;   // the reply answers a HEAD: it has no body
+    int status_ = -1;            // the status code of the reply whose body is pending
+    bool decoded_ = false;
+    TInflatingBodySink inflater_;
     std::atomic<int> finished_{0};
 };

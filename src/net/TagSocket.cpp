@@ -306,6 +306,30 @@ void TagSocket::Open() {
     fd_ = fd;
 }
 
+bool TagSocket::KeptConnectionUsable() const {
+    const int fd = CurrentFd();
+    if (fd < 0 || Buffered() > 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void TagSocket::ReuseConnection() {
+    ActiveScope scope(this);
+    if (OnOpen)
+        OnOpen(this);
+    openedAt_ = SteadyClock::now();
+    limitHit_ = 0;
+    speedWatch_ = false;
+    rx_.clear();
+    rxPos_ = 0;
+    lastRecvZero_ = false;
+    connecting_ = false;
+    connected_ = true;
+    if (OnConnected)
+        OnConnected(this);
+}
+
 void TagSocket::ResolveHost(const QByteArray& host) {
     // Names longer than the resolver takes are refused rather than cut into another name.
     if (host.size() > kMaxHostName)

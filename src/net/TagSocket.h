@@ -121,6 +121,13 @@ protected:
         progressBase_ = base;
         progressLengthKnown_ = lengthKnown;
     }
+    // A connection kept open after a reply: whether it can carry the next request. It cannot
+    // when it is gone, when the server has closed it while it was idle (it is then readable at
+    // its end), or when bytes nobody asked for wait on it.
+    bool KeptConnectionUsable() const;
+    // Starts a request on the kept connection as Open and Connect start one on a new connection:
+    // the same events, a new overall deadline and speed watch, and nothing left of the last reply.
+    void ReuseConnection();
     // The error steps: announce through OnError, then raise. A socket error of code 0 does nothing.
     void RaiseSocketError(int code);
     [[noreturn]] void RaiseTimeOut();

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -57,7 +58,9 @@ void MakeSite(const QString& root, int chain) {
 }
 
 const char* const kRedirect = "    location = /old.html { return 302 /new.html; }\n"
-                              "    location = /moved/p3.html { return 302 /sec/p3.html; }\n";
+                              "    location = /moved/p3.html { return 302 /sec/p3.html; }\n"
+                              // Only for requests that ask for it (the fast protocol's).
+                              "    gzip on; gzip_types text/css; gzip_min_length 1;\n";
 
 // Entry name -> content of every entry of an archive, unpacked by a tool of its own.
 QMap<QString, QByteArray> ArchiveTree(const QString& archive) {
@@ -205,6 +208,78 @@ TEST_F(SiteMirror, UpdatingAnUnchangedSiteAsksConditionallyAndRewritesNothing) {
             EXPECT_TRUE(r.contains(" 304 ")) << r.toStdString();
         }
     }
+    EXPECT_EQ(Tree(copy.path()), before);
+}
+
+// "METHOD PATH STATUS" of the logged requests, sorted, with every HEAD written as a GET.
+QStringList AsGets(const QStringList& log, bool headsOnly) {
+    QStringList requests;
+    for (const QString& line : log) {
+        const QStringList words = line.split(' ');
+        if (headsOnly && words[0] != "HEAD")
+            continue;
+        requests << "GET " + words.value(1) + " " + words.value(2);
+    }
+    requests.sort();
+    return requests;
+}
+
+TEST_F(SiteMirror, TheFastProtocolMakesTheSameCopyWithOneGetPerItemOnKeptConnections) {
+    QTemporaryDir reference;
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", reference.path(), "--category", "Ref",
+                   "--connections", "4"}),
+              kCompletedWithFailedItems);
+    const QStringList plain = nginx->accessLog();
+    const int logged = int(plain.size());
+    QString out;
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--connections", "4", "--fast"}, &out),
+              kCompletedWithFailedItems);
+    EXPECT_EQ(Tree(copy.path()), Tree(reference.path()));
+    EXPECT_TRUE(out.contains("Pages:\n    20 downloaded\n    1 not found")) << out.toStdString();
+
+    // Every request the plain run began with a HEAD is one GET now, and nothing else is asked.
+    const QStringList fast = nginx->accessLog().mid(logged);
+    EXPECT_EQ(AsGets(fast, false), AsGets(plain, true));
+    for (const QString& r : fast)
+        EXPECT_TRUE(r.startsWith("GET ")) << r.toStdString();
+    // Each slot keeps its connection: never more than the connections asked for, and pages
+    // come compressed.
+    QSet<QString> connections;
+    int coded = 0;
+    for (const QString& line : nginx->connectionLog().mid(logged)) {
+        connections.insert(line.section(' ', 0, 0));
+        coded += line.contains("\"gzip\"") ? 1 : 0;
+    }
+    EXPECT_LE(connections.size(), 4);
+    EXPECT_GT(coded, 0);
+}
+
+TEST_F(SiteMirror, UpdatingWithTheFastProtocolAsksConditionallyAndFetchesOnlyWhatChanged) {
+    ASSERT_EQ(Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--fast"}), kCompletedWithFailedItems);
+    auto before = Tree(copy.path());
+    // One image changes, with a later date.
+    const QString changed = site.path() + "/sec/img/pic 3.gif";
+    Write(changed, "a new picture");
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(3600), QFileDevice::FileModificationTime));
+    file.close();
+    const int logged = int(nginx->accessLog().size());
+
+    ASSERT_EQ(Run({"run", TaskFile(), "--mode", "update", "--fast"}), kCompletedWithFailedItems);
+
+    const QStringList requests = nginx->accessLog().mid(logged);
+    ASSERT_FALSE(requests.isEmpty());
+    for (const QString& r : requests) {
+        EXPECT_TRUE(r.startsWith("GET ")) << r.toStdString();
+        if (r.contains("/missing.html") || r.contains("/old.html") || r.contains("/moved/"))
+            continue;
+        EXPECT_FALSE(r.endsWith("\"\"")) << "no date asked with: " << r.toStdString();
+        EXPECT_TRUE(r.contains(r.contains("/pic%203.gif") ? " 200 " : " 304 ")) << r.toStdString();
+    }
+    const QString key = "127.0.0.1+" + QString::number(nginx->port()) + "/sec/img/pic 3.gif";
+    ASSERT_TRUE(before.contains(key));
+    before[key] = "a new picture";
     EXPECT_EQ(Tree(copy.path()), before);
 }
 

@@ -66,6 +66,9 @@ NginxServer::NginxServer(const QString& root, const QString& extraServerConfig, 
                     "error_log %1/error.log;\nevents { worker_connections 256; }\nhttp {\n"
                     "  log_format t '$request_method $request_uri $status \"$http_if_modified_since\"';\n"
                     "  access_log %1/access.log t;\n"
+                    "  log_format c '$connection $request_method $request_uri $status \"$sent_http_content_encoding\" "
+                    "\"$http_if_modified_since\"';\n"
+                    "  access_log %1/connections.log c;\n"
                     "  client_body_temp_path %1/body; proxy_temp_path %1/proxy;\n"
                     "  fastcgi_temp_path %1/fastcgi; uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
                     "  types { text/html html htm; image/gif gif; image/png png; text/css css; }\n"
@@ -116,6 +119,13 @@ QByteArray NginxServer::url(const QByteArray& path) const {
 
 QByteArray NginxServer::secureUrl(const QByteArray& path) const {
     return "https://127.0.0.1:" + QByteArray::number(securePort_) + path;
+}
+
+QStringList NginxServer::connectionLog() const {
+    QFile log(dir_.path() + "/connections.log");
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList NginxServer::accessLog() const {

@@ -31,6 +31,9 @@ public:
     quint16 securePort() const { return securePort_; }
     QByteArray secureUrl(const QByteArray& path) const;
     QStringList accessLog() const;
+    // The same requests with the serial number of the connection each came on and the coding
+    // of the reply: "CONNECTION METHOD PATH STATUS "CODING" "If-Modified-Since"".
+    QStringList connectionLog() const;
 
     static bool Available();
 

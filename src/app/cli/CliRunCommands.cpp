@@ -153,6 +153,8 @@ int RunGetCommand(CliCall& call) {
             bool number = false;
             priority = v.toInt(&number);
             ok = ok && number && priority >= 0 && priority <= 10;
+        } else if (a == "--fast") {
+            app.FastProtocol = true; // for this run only
         } else if (a == "--map") {
             request.MapOnly = true;
         } else if (a == "--https") {
@@ -260,7 +262,9 @@ int RunRunCommand(CliCall& call) {
     QString path, mode = "restart";
     bool modeGiven = false;
     for (int i = 0; i < call.args.size(); ++i) {
-        if (call.args[i] == "--mode") {
+        if (call.args[i] == "--fast") {
+            app.FastProtocol = true; // for this run only
+        } else if (call.args[i] == "--mode") {
             if (!TakeValue(call.args, i, mode))
                 return Usage(call, "--mode needs a value");
             modeGiven = true;

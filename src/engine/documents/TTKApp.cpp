@@ -49,6 +49,7 @@ TTKApp::TTKApp(const AppFolders& folders, const Services& services, QObject* par
     UserAgent = ReadRegValue(reg, kSettings, "User Agent", "");
     AllowSecureSites = ReadRegValue(reg, kSettings, "Allow Secure Sites", false);
     resolvedUserAgent_ = ResolveUserAgent(UserAgent);
+    FastProtocol = ReadRegValue(reg, kSettings, "Fast Protocol", false);
 
     const bool manyColours = services.screenColourBits > 8;
     CaptionColor = manyColours ? MakeColor(0x00, 0x33, 0x66) : MakeColor(0x00, 0x40, 0x5F);
@@ -217,6 +218,11 @@ void TTKApp::SetSkin(const QString& value) {
     WriteRegValue(*store_, kSettings, "Skin", value);
 }
 
+void TTKApp::SetFastProtocol(bool value) {
+    FastProtocol = value;
+    WriteRegValue(*store_, kSettings, "Fast Protocol", value);
+}
+
 void TTKApp::SetNoAds(bool value) {
     NoAds = value;
     WriteRegValue(*store_, kSettings, "No Ads", value);
@@ -252,6 +258,7 @@ const QList<TTKApp::KnownSetting>& TTKApp::KnownSettings() {
         {"Zip Folder", false},          {"Unzip Folder", false},         {"Compression", true},
         {"Use Paths", true},            {"Action", true},                {"Extract Use Paths", true},
         {"Extract Overwrite", true},     {"Allow Secure Sites", true},
+        {"Fast Protocol", true},
     };
     return settings;
 }

@@ -71,6 +71,9 @@ public:
     QString UserAgent; // the stored choice (a label or a literal value)
     // Whether "https://" addresses are accepted and fetched; read by the transfer and page threads.
     std::atomic<bool> AllowSecureSites{false};
+    // HTTP/1.1 with kept connections, one GET per item and gzip bodies instead of HEAD then GET
+    // on a connection each; off by default.
+    bool FastProtocol = false;
 
     const int QueueSaveInterval = 10;
     QString TasksFolder;
@@ -106,6 +109,7 @@ public:
     void SetLastCategory(const QString& value);
     void SetUserAgent(const QString& value);
     void SetAllowSecureSites(bool value);
+    void SetFastProtocol(bool value);
     void SetDownloadsFolder(const QString& path);
     void SetIntranetFolder(const QString& path);
     void SetTempFolder(const QString& path);

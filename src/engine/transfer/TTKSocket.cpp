@@ -51,6 +51,7 @@ void TTKSocket::StartItem(TTKQItem* item) {
             c.ProxyPassword = colon < 0 ? QByteArray() : authorization.mid(colon + 1);
         }
     }
+    c.FastProtocol = app_.FastProtocol;
     c.UserName = item->Task->UserName;
     c.Password = item->Task->Password;
     c.QItem = item;

@@ -197,13 +197,43 @@ int TThreadHTTP::Head() {
     return credentials ? HTTP.Head(UserName, Password) : HTTP.Head();
 }
 
-int TThreadHTTP::Get() {
-    CheckStop();
+void TThreadHTTP::EnsureSink() {
     if (!sink_) {
         // The body goes into an unnamed file in the item's folder, never over the item's file.
         sink_ = TFileBodySink::Unnamed(QFileInfo(facts_.localFile).absolutePath());
         HTTP.SetBodySink(sink_.get());
     }
+}
+
+int TThreadHTTP::GetHeader() {
+    CheckStop();
+    EnsureSink();
+    const bool credentials = !UserName.isEmpty() && !Password.isEmpty();
+    return credentials ? HTTP.GetHeader(UserName, Password) : HTTP.GetHeader();
+}
+
+void TThreadHTTP::ReceiveBody() {
+    try {
+        HTTP.ReceiveBody();
+        return;
+    } catch (const ESocketError& e) {
+        if (e.Code() != SocketCode::ResumeMismatch)
+            throw;
+    }
+    // As with two requests: a part that does not continue the partial file is not used; the
+    // whole resource is asked for again.
+    HTTP.SetRange(0);
+    owner_.SetState(hsConnecting);
+    const int code = GetHeader();
+    if (code >= 200 && code < 300)
+        HTTP.ReceiveBody();
+    else
+        HTTP.SkipBody();
+}
+
+int TThreadHTTP::Get() {
+    CheckStop();
+    EnsureSink();
     const bool credentials = !UserName.isEmpty() && !Password.isEmpty();
     const auto request = [&] { return credentials ? HTTP.Get(UserName, Password) : HTTP.Get(); };
     try {
@@ -255,11 +285,17 @@ void TThreadHTTP::Transfer() {
             }
         }
 
-        Head();
+        const bool fast = HTTP.FastProtocol();
+        if (fast)
+            GetHeader();
+        else
+            Head();
         ReadFields(HTTP.Headers());
         const int code = CodeOf(HttpCode);
 
         if (IsRedirect(code)) {
+            if (fast)
+                HTTP.SkipBody();
             // Without a location of its own the reply points nowhere (an empty link would resolve
             // to the item's folder): the item ends with the redirect's code and reason.
             if (HTTP.Headers().FieldValue("Location").isEmpty())
@@ -292,13 +328,18 @@ void TThreadHTTP::Transfer() {
                 QItem->Result = HttpStatus;
                 QItem->Task->Queue.WriteBack(QItem, false);
             });
-            Get();
+            if (fast)
+                ReceiveBody();
+            else
+                Get();
         } else if (code == 304) {
             Sync([this] {
                 QItem->Result = HttpStatus;
                 QItem->Task->Queue.SetState(QItem, qsUpdated);
                 QItem->Task->Queue.WriteBack(QItem, false);
             });
+            if (fast)
+                HTTP.SkipBody();
             if (facts_.partialSize >= 0)
                 QFile::remove(PartialFileName(facts_.localFile));
             throw SilentAbort{};
@@ -307,10 +348,16 @@ void TThreadHTTP::Transfer() {
                 QItem->Result = HttpStatus;
                 QItem->Task->Queue.WriteBack(QItem, false);
             });
+            if (fast)
+                HTTP.SkipBody();
         } else {
             HTTP.SetRange(0);
             bool ok = false;
-            const qint64 length = HttpContentLength.toLongLong(&ok);
+            qint64 length = HttpContentLength.toLongLong(&ok);
+            // The length of a coded body is not the size of the file it decodes to.
+            const QByteArray coding = fast ? HTTP.Headers().FieldValue("Content-Encoding").trimmed() : QByteArray();
+            if (!coding.isEmpty() && coding.toLower() != "identity")
+                length = 0;
             announced_ = {ok ? length : 0, HttpStatus};
             if (!ok || length > kShownBeforeBody) {
                 // Shown while the body arrives; not waited for, as the transfer's later calls to
@@ -320,7 +367,12 @@ void TThreadHTTP::Transfer() {
                 // A small body is there at once: shown with the outcome, one call instead of two.
                 announcedPending_ = true;
             }
-            Get();
+            if (!fast)
+                Get();
+            else if (code >= 200 && code < 300)
+                ReceiveBody();
+            else
+                HTTP.SkipBody(); // not saved whatever it holds
         }
         ReadFields(HTTP.Headers());
         break;
@@ -423,7 +475,8 @@ void TThreadHTTP::FailurePath(const std::exception_ptr& error) {
     // A partial body never replaces the item's file; it waits in the partial file for the next
     // attempt. That file only helps a later attempt, so it is replaced without a second name.
     // The file is put in place here, off the user-interface thread.
-    const bool keepPartial = received > 0 && HttpCode.startsWith('2');
+    // A decoded body is kept whole or not at all: its bytes are not the offsets a range asks for.
+    const bool keepPartial = received > 0 && HttpCode.startsWith('2') && !HTTP.BodyDecoded();
     if (keepPartial && stored)
         QFile::remove(partial);
     const bool partialKept = keepPartial && stored && sink_->CommitTo(partial);

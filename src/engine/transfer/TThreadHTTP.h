@@ -17,7 +17,9 @@ class TTKQItem;
 class TransferThread;
 
 // The transfer of one queue item: "HEAD", a decision from its reply, "GET" when needed, the body
-// saved under the item's local file and the outcome recorded in the item. It runs once.
+// saved under the item's local file and the outcome recorded in the item. It runs once. With the
+// fast protocol the same decisions are taken on the header of a single "GET", before its body is
+// read: a body that is not to be saved is then ended unread.
 //
 // Every read and change of the queue item, and every message, happens on the owner's thread
 // (the user-interface thread): the item's facts are read there when the transfer starts, the
@@ -103,6 +105,11 @@ private:
     void ReadFields(const TmsHeaders& headers);
     int Head();
     int Get();
+    // The fast protocol's single GET: the request and its reply header; then the body is
+    // taken (ReceiveBody) or ended unread (HTTP.SkipBody) on what the header says.
+    int GetHeader();
+    void ReceiveBody();
+    void EnsureSink();
     void CheckStop();
     // Runs `f` on the owner's thread and waits; an exception thrown there is raised here.
     template <typename F> void Sync(F&& f);

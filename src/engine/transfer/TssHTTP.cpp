@@ -131,6 +131,7 @@ void TssHTTP::Start() {
     TTKTask* task = QItem ? QItem->Task : nullptr;
     progressTask_ = task;
     try {
+        http_->SetFastProtocol(FastProtocol);
         http_->SetProxy(Proxy);
         http_->SetProxyUserName(ProxyUsername);
         http_->SetProxyPassword(ProxyPassword);

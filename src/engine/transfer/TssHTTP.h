@@ -69,6 +69,8 @@ public:
     QByteArray ProxyPassword;
     QByteArray URL;
     bool AllowSecure = false; // whether "https://" addresses are fetched
+    // The fast protocol for the next transfers: one GET per item over a kept connection.
+    bool FastProtocol = false;
 
     int Percent() const { return percent_; }
     qint64 Bytes() const { return bytes_; }

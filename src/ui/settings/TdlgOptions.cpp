@@ -111,6 +111,7 @@ void TdlgOptions::FillControls() {
     }
     ui->edAddress->setEnabled(ui->cbProxy->isChecked());
     ui->edPort->setEnabled(ui->cbProxy->isChecked());
+    ui->cbFastProtocol->setChecked(app_.FastProtocol);
     loading_ = false;
     ui->cmbUserAgent->setCurrentText(ReadRegValue(store, kSettings, "User Agent", QString("Tarvik")));
     ui->updownMaxURLHistory->setPosition(app_.MaxURLHistory);
@@ -206,6 +207,7 @@ void TdlgOptions::Save() {
     app_.SetProxyAuthorization(!user.isEmpty() && !password.isEmpty() ? user + ":" + password : QString());
 
     app_.SetUserAgent(ui->cmbUserAgent->currentText());
+    app_.SetFastProtocol(ui->cbFastProtocol->isChecked());
 
     bool ok = false;
     const int urls = ui->edMaxURLHistory->text().trimmed().toInt(&ok);

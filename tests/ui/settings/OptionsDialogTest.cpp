@@ -371,4 +371,23 @@ TEST_F(OptionsDialogTest, EveryTextIsShownWhole) {
     agents->hidePopup();
 }
 
+TEST_F(OptionsDialogTest, FastProtocolIsOffUntilTickedAndOkStoresIt) {
+    open();
+    QCheckBox* fast = child<QCheckBox>("cbFastProtocol");
+    EXPECT_FALSE(fast->isChecked());
+    fast->click();
+    child<QPushButton>("btnCancel")->click();
+    EXPECT_EQ(storedInt("Fast Protocol"), -99);
+    EXPECT_FALSE(f.app().FastProtocol);
+
+    open();
+    child<QCheckBox>("cbFastProtocol")->click();
+    child<QPushButton>("btnOK")->click();
+    EXPECT_EQ(storedInt("Fast Protocol"), 1);
+    // The transfers that start afterwards use it.
+    EXPECT_TRUE(f.app().FastProtocol);
+    open();
+    EXPECT_TRUE(child<QCheckBox>("cbFastProtocol")->isChecked());
+}
+
 } // namespace
