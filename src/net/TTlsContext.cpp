@@ -5,7 +5,19 @@
 
 #include <cstdlib>
 
-TTlsContext::TTlsContext(const QString& extraAuthorities) {
+TTlsContext::TTlsContext(const QString& extraAuthorities) : extraAuthorities_(extraAuthorities) {}
+
+SSL_CTX* TTlsContext::Context() const {
+    std::call_once(loaded_, [this] { Load(); });
+    return ctx_;
+}
+
+const QString& TTlsContext::Error() const {
+    std::call_once(loaded_, [this] { Load(); });
+    return error_;
+}
+
+void TTlsContext::Load() const {
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (!ctx_) {
         error_ = QStringLiteral("Secure connections are not available");
@@ -20,9 +32,9 @@ TTlsContext::TTlsContext(const QString& extraAuthorities) {
     SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (SSL_CTX_set_default_verify_paths(ctx_) != 1)
         error_ = QStringLiteral("The system's certificate authorities cannot be read");
-    if (!extraAuthorities.isEmpty() &&
-        SSL_CTX_load_verify_locations(ctx_, extraAuthorities.toLocal8Bit().constData(), nullptr) != 1)
-        error_ = QStringLiteral("Cannot read the certificate authorities of ") + extraAuthorities;
+    if (!extraAuthorities_.isEmpty() &&
+        SSL_CTX_load_verify_locations(ctx_, extraAuthorities_.toLocal8Bit().constData(), nullptr) != 1)
+        error_ = QStringLiteral("Cannot read the certificate authorities of ") + extraAuthorities_;
     ERR_clear_error();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -19,8 +20,10 @@ public:
     TTlsContext(const TTlsContext&) = delete;
     TTlsContext& operator=(const TTlsContext&) = delete;
 
-    SSL_CTX* Context() const { return ctx_; }
-    const QString& Error() const { return error_; }
+    // The authorities are read on the first secure connection, not when the context is made:
+    // reading the system's store costs a run that never meets https several megabytes.
+    SSL_CTX* Context() const;
+    const QString& Error() const;
 
     // The context of a program: the system's authorities, and for the test suite only, the
     // authorities of the PEM file named by the environment variable kTestAuthoritiesVariable
@@ -29,6 +32,10 @@ public:
     static constexpr const char* kTestAuthoritiesVariable = "TARVIK_TEST_CA_FILE";
 
 private:
-    SSL_CTX* ctx_ = nullptr;
-    QString error_;
+    void Load() const;
+
+    QString extraAuthorities_;
+    mutable std::once_flag loaded_;
+    mutable SSL_CTX* ctx_ = nullptr;
+    mutable QString error_;
 };
