@@ -267,8 +267,8 @@ void TagSocket::PumpSocket(short events) {
 // ---------------------------------------------------------------------------------------------
 // Open, resolution
 
-void TagSocket::Open() {
-    ActiveScope scope(this);
+// What a new request starts from, on a new connection or a kept one.
+void TagSocket::BeginRequest() {
     if (OnOpen)
         OnOpen(this);
     openedAt_ = SteadyClock::now();
@@ -278,6 +278,11 @@ void TagSocket::Open() {
     rxPos_ = 0;
     lastRecvZero_ = false;
     connecting_ = false;
+}
+
+void TagSocket::Open() {
+    ActiveScope scope(this);
+    BeginRequest();
     CloseQuietly();
 
     if (server_.isEmpty())
@@ -316,15 +321,7 @@ bool TagSocket::KeptConnectionUsable() const {
 
 void TagSocket::ReuseConnection() {
     ActiveScope scope(this);
-    if (OnOpen)
-        OnOpen(this);
-    openedAt_ = SteadyClock::now();
-    limitHit_ = 0;
-    speedWatch_ = false;
-    rx_.clear();
-    rxPos_ = 0;
-    lastRecvZero_ = false;
-    connecting_ = false;
+    BeginRequest();
     connected_ = true;
     if (OnConnected)
         OnConnected(this);

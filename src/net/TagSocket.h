@@ -146,6 +146,7 @@ protected:
     };
 
 private:
+    void BeginRequest();
     struct Lookup;
 
     void ResolveHost(const QByteArray& host);
