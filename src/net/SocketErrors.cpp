@@ -36,6 +36,7 @@ const std::unordered_map<int, const char*>& MessageTable() {
         {57035, "Secure connection failed"},
         {57036, "The proxy refused the secure connection"},
         {57037, "Moved to a secure site (https); secure sites are off"},
+        {57038, "Secure connections need the OpenSSL library (" TARVIK_LIBSSL_SONAME "), which cannot be loaded"},
         {10000, "[0] No Error"},
         {10004, "[10004] Interrupted function call"},
         {10009, "[10009] Bad file number"},
@@ -95,7 +96,7 @@ const std::unordered_map<int, const char*>& MessageTable() {
 } // namespace
 
 bool IsSecureFailure(int code) {
-    return code >= SocketCode::CertificateExpired && code <= SocketCode::SecureOff;
+    return code >= SocketCode::CertificateExpired && code <= SocketCode::SecureLibraryMissing;
 }
 
 QString SocketErrorMessage(int code) {

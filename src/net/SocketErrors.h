@@ -80,6 +80,7 @@ constexpr int CertificateInvalid = 57034;
 constexpr int SecureFailed = 57035;
 constexpr int TunnelRefused = 57036;
 constexpr int SecureOff = 57037;
+constexpr int SecureLibraryMissing = 57038;
 
 constexpr int WouldBlock = 10035;
 constexpr int ConnectionReset = 10054;

@@ -1,5 +1,7 @@
 #include "net/TTlsContext.h"
 
+#include "net/OpenSslLibrary.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -18,6 +20,10 @@ const QString& TTlsContext::Error() const {
 }
 
 void TTlsContext::Load() const {
+    if (!OpenSslLibrary::Available()) {
+        error_ = QStringLiteral("Cannot load OpenSSL: ") + OpenSslLibrary::LoadError();
+        return;
+    }
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (!ctx_) {
         error_ = QStringLiteral("Secure connections are not available");
@@ -39,7 +45,9 @@ void TTlsContext::Load() const {
 }
 
 TTlsContext::~TTlsContext() {
-    SSL_CTX_free(ctx_);
+    // A context no connection used never loaded the library, and must not load it now.
+    if (ctx_)
+        SSL_CTX_free(ctx_);
 }
 
 std::shared_ptr<TTlsContext> TTlsContext::FromEnvironment() {

@@ -1,5 +1,6 @@
 #include "net/TTlsSession.h"
 
+#include "net/OpenSslLibrary.h"
 #include "net/SocketErrors.h"
 
 #include <openssl/err.h>
@@ -61,7 +62,7 @@ struct TTlsSocketBio {
 TTlsSession::TTlsSession(SSL_CTX* context, int fd, const QByteArray& host) : fd_(fd) {
     ssl_ = context ? SSL_new(context) : nullptr;
     if (!ssl_) {
-        failure_ = SocketCode::SecureFailed;
+        failure_ = OpenSslLibrary::Available() ? SocketCode::SecureFailed : SocketCode::SecureLibraryMissing;
         return;
     }
     BIO* bio = BIO_new(TTlsSocketBio::Method());
@@ -83,7 +84,8 @@ TTlsSession::TTlsSession(SSL_CTX* context, int fd, const QByteArray& host) : fd_
 }
 
 TTlsSession::~TTlsSession() {
-    SSL_free(ssl_);
+    if (ssl_)
+        SSL_free(ssl_);
 }
 
 int TTlsSession::CertificateCode(long verifyResult) {

@@ -550,3 +550,40 @@ TEST_F(SiteMirror, TheSecureSiteEndsAsTheSameCopyAsThePlainOne) {
     EXPECT_EQ(again.exitCode, kBadInput);
     EXPECT_TRUE(again.err.contains("secure sites (https) are off")) << again.err.toStdString();
 }
+
+// OpenSSL is loaded by the first secure connection only (the dynamic loader's own log tells what
+// a run loaded), and a system where it cannot be loaded gets the reason as the item's error.
+TEST_F(SiteMirror, OnlyASecureSiteLoadsOpenSslAndWithoutItTheItemFailsWithTheReason) {
+    QTemporaryDir scratch;
+    const QString log = scratch.path() + "/ld";
+    qputenv("LD_DEBUG", "files");
+    qputenv("LD_DEBUG_OUTPUT", log.toLocal8Bit());
+    const int plain = Run({"get", nginx->url("/index.html"), "--intranet", copy.path(), "--https", "--fast"});
+    qunsetenv("LD_DEBUG");
+    qunsetenv("LD_DEBUG_OUTPUT");
+    EXPECT_EQ(plain, kCompletedWithFailedItems);
+    QByteArray loaded;
+    for (const QString& name : QDir(scratch.path()).entryList({"ld.*"}, QDir::Files))
+        loaded += ReadFile(scratch.path() + "/" + name);
+    ASSERT_TRUE(loaded.contains("libQt6Core.so")) << "the loader wrote no log";
+    EXPECT_FALSE(loaded.contains("libssl.so")) << loaded.toStdString();
+    EXPECT_FALSE(loaded.contains("libcrypto.so")) << loaded.toStdString();
+
+    // A library that is there but broken fails to load as a missing one does.
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    const auto certificate = certificates.MakeServer("site", {"127.0.0.1"});
+    NginxServer secure(site.path(), kRedirect, NginxServer::Tls{certificate.certificateFile, certificate.keyFile});
+    ASSERT_TRUE(secure.started()) << secure.error().toStdString();
+    Write(scratch.path() + "/lib/libssl.so.3", "not a library");
+    qputenv("LD_LIBRARY_PATH", (scratch.path() + "/lib").toLocal8Bit());
+    QProcess p;
+    Start(p, {"get", secure.secureUrl("/index.html"), "--https", "--intranet", copy.path(), "--category", "NoSsl"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    qunsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kNothingCopied) << p.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(ReadFile(home.path() + "/Tasks/NoSsl/127_0.dwn")
+                    .contains("Secure connections need the OpenSSL library (libssl.so.3), which cannot be loaded"));
+    EXPECT_TRUE(secure.accessLog().isEmpty());
+}
