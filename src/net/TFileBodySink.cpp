@@ -1,12 +1,20 @@
 #include "net/TFileBodySink.h"
 
+#include "platform/CreatedFolders.h"
+#include "platform/FileDescriptor.h"
+
+#include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
-std::unique_ptr<TFileBodySink> TFileBodySink::Unnamed(QString folder) {
+std::unique_ptr<TFileBodySink> TFileBodySink::Unnamed(QString folder, CreatedFolders* made) {
     auto sink = std::make_unique<TFileBodySink>(QString());
     sink->folder_ = std::move(folder);
+    sink->made_ = made;
     sink->unnamed_ = std::make_unique<UnnamedFile>();
     return sink;
 }
@@ -15,16 +23,28 @@ bool TFileBodySink::OpenActive() {
     if (unnamed_) {
         if (unnamed_->IsOpen())
             return true;
-        untouched_ = unnamed_->Open(folder_);
+        untouched_ = unnamed_->Open(folder_, nullptr, made_);
         return untouched_;
     }
     return file_.isOpen() || file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
 }
 
+bool TFileBodySink::Spill() {
+    const QByteArray kept = std::exchange(memory_, QByteArray());
+    const qint64 position = std::exchange(memoryPosition_, 0);
+    if (!OpenActive())
+        return false;
+    untouched_ = untouched_ && kept.isEmpty();
+    return (kept.isEmpty() || unnamed_->Write(kept)) && unnamed_->Seek(position);
+}
+
 bool TFileBodySink::Reset() {
+    if (InMemory()) {
+        memory_.clear();
+        memoryPosition_ = 0;
+        return true;
+    }
     if (unnamed_) {
-        if (!OpenActive())
-            return false;
         if (untouched_)
             return true;
         // Emptying a file that is already empty is not free: some file systems then write it
@@ -56,8 +76,7 @@ bool TFileBodySink::LoadResume(const QString& resumeFile, qint64 offset) {
     qint64 left = offset;
     while (left > 0) {
         const qint64 n = source.read(buffer, std::min<qint64>(left, sizeof buffer));
-        untouched_ = false;
-        if (n <= 0 || !WriteActive(buffer, n))
+        if (n <= 0 || !Write(buffer, n))
             return false;
         left -= n;
     }
@@ -73,13 +92,31 @@ bool TFileBodySink::WriteActive(const char* data, qint64 size) {
 }
 
 bool TFileBodySink::Write(const char* data, qint64 size) {
-    if (!IsOpen() && !Reset())
+    if (InMemory()) {
+        const qint64 end = memoryPosition_ + size;
+        if (end <= kMemoryLimit) {
+            if (end > memory_.size())
+                memory_.resize(end, '\0');
+            std::copy(data, data + size, memory_.data() + memoryPosition_);
+            memoryPosition_ = end;
+            return true;
+        }
+        if (!Spill())
+            return false;
+    } else if (!IsOpen() && !Reset()) {
         return false;
+    }
     untouched_ = false;
     return WriteActive(data, size);
 }
 
 bool TFileBodySink::Seek(qint64 position) {
+    if (InMemory()) {
+        if (position < 0)
+            return false;
+        memoryPosition_ = position;
+        return true;
+    }
     untouched_ = untouched_ && position == 0;
     if (!IsOpen())
         return position == 0;
@@ -87,18 +124,24 @@ bool TFileBodySink::Seek(qint64 position) {
 }
 
 qint64 TFileBodySink::Position() const {
+    if (InMemory())
+        return memoryPosition_;
     if (!IsOpen())
         return 0;
     return unnamed_ ? unnamed_->Position() : file_.pos();
 }
 
 qint64 TFileBodySink::Size() const {
+    if (InMemory())
+        return memory_.size();
     if (!IsOpen())
         return 0;
     return unnamed_ ? unnamed_->Size() : file_.size();
 }
 
 bool TFileBodySink::Finish() {
+    if (InMemory())
+        return true;
     if (!IsOpen())
         return true;
     if (unnamed_)
@@ -109,6 +152,8 @@ bool TFileBodySink::Finish() {
 }
 
 std::optional<QByteArray> TFileBodySink::ReadAll() {
+    if (InMemory())
+        return memory_;
     if (unnamed_)
         return unnamed_->ReadAll();
     if (!file_.isOpen() || !file_.flush() || !file_.seek(0))
@@ -120,6 +165,11 @@ std::optional<QByteArray> TFileBodySink::ReadAll() {
 }
 
 bool TFileBodySink::Replace(const QByteArray& content) {
+    if (InMemory()) {
+        memory_.clear();
+        memoryPosition_ = 0;
+        return Write(content.constData(), content.size());
+    }
     untouched_ = false;
     if (unnamed_)
         return unnamed_->IsOpen() && unnamed_->Truncate(0) && unnamed_->Seek(0) && unnamed_->Write(content);
@@ -127,7 +177,39 @@ bool TFileBodySink::Replace(const QByteArray& content) {
            file_.flush();
 }
 
+bool TFileBodySink::CreateNamed(const QString& path, bool& taken) {
+    taken = false;
+    const QByteArray name = QFile::encodeName(path);
+    const auto create = [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); };
+    int fd = create();
+    if (fd < 0 && errno == ENOENT && (made_ ? made_->MakePath(folder_) : QDir().mkpath(folder_)))
+        fd = create();
+    if (fd < 0) {
+        taken = errno == EEXIST;
+        return false;
+    }
+    bool written = WriteAllAt(fd, memory_.constData(), memory_.size(), 0);
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        ::unlink(name.constData());
+    return written;
+}
+
 bool TFileBodySink::CommitTo(const QString& path, const QString& staging) {
+    if (InMemory()) {
+        // A name that nothing holds yet takes the body at once; a file already there is replaced
+        // through an unnamed file, so that it is never seen half written.
+        bool taken = false;
+        if (CreateNamed(path, taken)) {
+            memory_ = QByteArray();
+            memoryPosition_ = 0;
+            return true;
+        }
+        if (!taken || !Spill()) {
+            storeFailed_ = true;
+            return false;
+        }
+    }
     if (unnamed_)
         return OpenActive() && unnamed_->CommitTo(path, nullptr, staging);
     if (file_.isOpen())

@@ -1,5 +1,6 @@
 #include "platform/UnnamedFile.h"
 
+#include "platform/CreatedFolders.h"
 #include "platform/FileDescriptor.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ void SetError(QString* error, const QString& text) {
 
 } // namespace
 
-bool UnnamedFile::Open(const QString& folder, QString* error) {
+bool UnnamedFile::Open(const QString& folder, QString* error, CreatedFolders* made) {
     Discard();
     const QByteArray native = QFile::encodeName(folder);
     const auto openUnnamed = [&] {
@@ -45,7 +46,7 @@ bool UnnamedFile::Open(const QString& folder, QString* error) {
         return ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     };
     int fd = openUnnamed();
-    if (fd < 0 && errno == ENOENT && QDir().mkpath(folder))
+    if (fd < 0 && errno == ENOENT && (made ? made->MakePath(folder) : QDir().mkpath(folder)))
         fd = openUnnamed();
     if (fd >= 0) {
         fd_ = fd;

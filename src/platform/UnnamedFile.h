@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class CreatedFolders;
+
 // A file that has no name until it is complete. The kernel removes it by itself if the program
 // dies before it is named, so a download or a rewrite broken off by a kill leaves no stray
 // temporary file in the user's folder. CommitTo gives it its name in one step, replacing what the
@@ -21,8 +23,9 @@ public:
     UnnamedFile(const UnnamedFile&) = delete;
     UnnamedFile& operator=(const UnnamedFile&) = delete;
 
-    // Opens a new empty file for reading and writing in `folder`, creating the folder if needed.
-    bool Open(const QString& folder, QString* error = nullptr);
+    // Opens a new empty file for reading and writing in `folder`, creating the folder if needed
+    // (through `made` when given, which then knows of it).
+    bool Open(const QString& folder, QString* error = nullptr, CreatedFolders* made = nullptr);
     bool IsOpen() const { return fd_ >= 0; }
 
     // The file is written either through these calls, straight to the descriptor, or through

@@ -1,9 +1,14 @@
 #include "engine/transfer/ConnectionPool.h"
 
 #include "engine/documents/TTKApp.h"
+#include "platform/CreatedFolders.h"
 
 ConnectionPool::ConnectionPool(TTKApp& app, const TConnectionSetup& setup, QObject* parent)
-    : QObject(parent), app_(app), setup_(setup) {}
+    : QObject(parent), app_(app), setup_(setup) {
+    // Every slot learns of the folders the others make.
+    if (!setup_.createdFolders)
+        setup_.createdFolders = std::make_shared<CreatedFolders>();
+}
 
 ConnectionPool::~ConnectionPool() {
     while (!pool_.isEmpty()) {

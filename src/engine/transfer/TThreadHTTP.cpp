@@ -13,6 +13,7 @@
 #include "net/TagHTTP.h"
 #include "pages/LocalNames.h"
 #include "pages/UrlUtils.h"
+#include "platform/CreatedFolders.h"
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
 
@@ -200,7 +201,8 @@ int TThreadHTTP::Head() {
 void TThreadHTTP::EnsureSink() {
     if (!sink_) {
         // The body goes into an unnamed file in the item's folder, never over the item's file.
-        sink_ = TFileBodySink::Unnamed(QFileInfo(facts_.localFile).absolutePath());
+        sink_ = TFileBodySink::Unnamed(QFileInfo(facts_.localFile).absolutePath(),
+                                       owner_.Setup().createdFolders.get());
         HTTP.SetBodySink(sink_.get());
     }
 }
@@ -266,9 +268,15 @@ void TThreadHTTP::Transfer() {
         owner_.SetState(hsComplete);
         throw SilentAbort{};
     }
-    const QFileInfo partial(PartialFileName(facts_.localFile));
-    facts_.partialSize = partial.isFile() ? partial.size() : -1;
     const bool incomplete = TTKQItem::IsIncomplete(facts_.result);
+    // A partial file is looked for unless none can be there: this run keeps one only for an
+    // item it records as incomplete, so a folder it made holds none for any other item. A
+    // folder that was there before may hold one from an earlier run, to be cleared.
+    const CreatedFolders* made = owner_.Setup().createdFolders.get();
+    if (incomplete || !made || !made->Contains(QFileInfo(facts_.localFile).absolutePath())) {
+        const QFileInfo partial(PartialFileName(facts_.localFile));
+        facts_.partialSize = partial.isFile() ? partial.size() : -1;
+    }
     int redirects = 0;
     for (;;) {
         // A partial body must be completed whatever its date, so a broken-off update resumes
@@ -419,6 +427,15 @@ void TThreadHTTP::SaveOutcome() {
     // which the item's next transfer clears (the item is not recorded as saved until later).
     const bool saved =
         success && sink_ && stored && sink_->CommitTo(facts_.localFile, PartialFileName(facts_.localFile));
+    if (!saved && sink_ && sink_->StoreFailed()) {
+        // A body kept in memory ends as one that could not be stored while it arrived: the
+        // transfer fails, and nothing of the body is kept.
+        sink_->Reset();
+        QString message = SocketErrorMessage(SocketCode::SinkFailed);
+        owner_.SetStatus(message);
+        owner_.SetState(hsError);
+        throw ESocketError(SocketCode::SinkFailed, message);
+    }
     // The result no longer tells of a partial body: a partial file left would never be used.
     if (facts_.partialSize >= 0)
         QFile::remove(PartialFileName(facts_.localFile));

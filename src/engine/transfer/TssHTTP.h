@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+class CreatedFolders;
 class MessageSink;
 class TagHTTP;
 class TagWinsock;
@@ -43,6 +44,8 @@ struct TConnectionSetup {
     qint64 lowSpeedBytesPerSecond = 100;     // a reply slower than this on average ...
     qint64 lowSpeedWindowMs = 120000;        // ... over this window fails as too slow
     int maxRedirects = 5;                    // redirects followed for one item
+    // The folders the transfers have made; the connection pool gives its slots one to share.
+    std::shared_ptr<CreatedFolders> createdFolders;
 };
 
 // The connection component of a slot: owns the slot's HTTP client, keeps the slot's state and
