@@ -4,6 +4,7 @@
 # truncated file or a page converted twice, whose banner goes in again, all show as a difference).
 # usage: bench/crawl/kill_resume.sh [TRIALS] [PAGES] [BUILD_FOLDER]   (default 10, 20000, build/)
 #        MODE=zip bench/crawl/kill_resume.sh ...   (the copy packed into an archive)
+#        FAST=1 bench/crawl/kill_resume.sh ...     (every run with the fast protocol, --fast)
 # Trials alternate between SIGKILL (nothing is saved on the way out) and SIGINT (Ctrl-C: the run
 # stops as the Stop command does). In zip mode a trial is interrupted one to three times in a row
 # (the resumed runs too) before the last resume, and the archive is unpacked and compared with the
@@ -12,6 +13,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=${MODE:-folder}
+fast=()
+[ -n "${FAST:-}" ] && fast=(--fast)
 trials=${1:-10}
 pages=${2:-20000}
 build=${3:-"$here/../../build"}
@@ -63,10 +66,10 @@ fresh reference
 began=$(date +%s%N)
 # shellcheck disable=SC2046
 # Exit status 3: completed, with the site's missing pages not found.
-"$cli" get "$start" $(target reference) --connections 10 > "$work/reference/out" 2>&1 || [ $? = 3 ]
+"$cli" get "$start" $(target reference) --connections 10 "${fast[@]}" > "$work/reference/out" 2>&1 || [ $? = 3 ]
 whole_ms=$((($(date +%s%N) - began) / 1000000))
 unpacked reference || { echo "the uninterrupted run's archive is not sound" >&2; exit 1; }
-echo "mode: $mode; uninterrupted run: $whole_ms ms, $(find "$work/reference/copy" -type f | wc -l) files"
+echo "mode: $mode${FAST:+ (fast protocol)}; uninterrupted run: $whole_ms ms, $(find "$work/reference/copy" -type f | wc -l) files"
 echo
 echo "| Trial | Signal | Interrupted after | Resume exit status | Files | Copy |"
 echo "|---|---|---|---|---|---|"
@@ -77,7 +80,7 @@ for ((trial = 1; trial <= trials; trial++)); do
     ((trial % 2 == 0)) && signal=INT
     fresh "trial"
     # shellcheck disable=SC2046
-    "$cli" get "$start" $(target trial) --connections 10 > "$work/trial/out" 2>&1 &
+    "$cli" get "$start" $(target trial) --connections 10 "${fast[@]}" > "$work/trial/out" 2>&1 &
     interrupt $!
     moments="$after_ms"
     task=$(find "$work/trial/home/Tasks" -name "*.tkt" 2>/dev/null | head -1)
@@ -88,13 +91,13 @@ for ((trial = 1; trial <= trials; trial++)); do
     fi
     if [ "$mode" = zip ]; then
         for ((again = trial % 3; again > 0; again--)); do
-            "$cli" run "$task" --mode resume > "$work/trial/resume" 2>&1 &
+            "$cli" run "$task" --mode resume "${fast[@]}" > "$work/trial/resume" 2>&1 &
             interrupt $!
             moments="$moments, $after_ms"
         done
     fi
     status=0
-    "$cli" run "$task" --mode resume > "$work/trial/resume" 2>&1 || status=$?
+    "$cli" run "$task" --mode resume "${fast[@]}" > "$work/trial/resume" 2>&1 || status=$?
     echo "the archive is missing, does not test clean or has a file beside it" > "$work/trial/diff"
     if unpacked trial && diff -r -q "$work/reference/copy" "$work/trial/copy" > "$work/trial/diff" 2>&1 &&
         { [ "$status" = 0 ] || [ "$status" = 3 ]; }; then

@@ -18,6 +18,8 @@ TThreadDownload::TThreadDownload(TTKApp& app, ConnectionPool& pool, QObject* par
         if (!stopped_)
             Dispatch();
     });
+    // The moment a transfer ends, its slot is taken in and refilled.
+    connect(&pool_, &ConnectionPool::transferEnded, this, &TThreadDownload::OnSlotChanged);
 }
 
 void TThreadDownload::Start(TTKTask* task, TThreadParse* parser) {
@@ -107,13 +109,8 @@ void TThreadDownload::FinishTransfer(TTKSocket* slot) {
 }
 
 void TThreadDownload::Watch(TTKSocket* slot) {
-    // The moment the transfer thread ends, the slot is taken in and refilled.
-    TThreadHTTP* thread = slot->Connection().ThreadHTTP();
-    if (thread)
-        connect(
-            thread, &TThreadHTTP::finished, this, [this, slot] { OnSlotChanged(slot); },
-            Qt::QueuedConnection);
-    if (!thread || thread->isFinished() || slot->Connection().TransferDone())
+    // A transfer that ran tells the pool when it ends; one that could not start is over already.
+    if (!slot->Connection().ThreadHTTP())
         QMetaObject::invokeMethod(
             this, [this, slot] { OnSlotChanged(slot); }, Qt::QueuedConnection);
 }

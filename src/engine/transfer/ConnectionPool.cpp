@@ -37,6 +37,7 @@ void ConnectionPool::Resize(int n) {
         slot->Pool = &pool_;
         slot->RowStatus = QStringLiteral("Idle");
         const int index = int(pool_.size()) - 1;
+        connect(slot, &TTKSocket::transferEnded, this, &ConnectionPool::transferEnded);
         connect(slot, &TTKSocket::rowChanged, this, [this](TTKSocket* s) {
             const int i = int(pool_.indexOf(s));
             if (i >= 0)

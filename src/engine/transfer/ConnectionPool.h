@@ -52,6 +52,8 @@ signals:
     void slotRemoved(int index);
     // A slot's row values changed; redraw its row.
     void rowChanged(int index);
+    // A slot's transfer has ended and its outcome is recorded in its item.
+    void transferEnded(TTKSocket* slot);
     void wantedChanged(int n);
 
 private:

@@ -26,6 +26,7 @@ TTKSocket::TTKSocket(TTKApp& app, const TConnectionSetup& setup, QObject* parent
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    connect(connection_.get(), &TssHTTP::transferEnded, this, [this] { emit transferEnded(this); });
 }
 
 TTKSocket::~TTKSocket() {

@@ -56,6 +56,8 @@ public:
 signals:
     void rowChanged(TTKSocket* slot);
     void connectionChanged(TTKSocket* slot);
+    // The connection's transfer has ended and its outcome is recorded (see TssHTTP).
+    void transferEnded(TTKSocket* slot);
 
 private:
     TTKApp& app_;

@@ -22,7 +22,7 @@ int NiceOf(QThread::Priority priority) {
 
 } // namespace
 
-TransferThread::TransferThread() {
+TransferThread::TransferThread(std::function<void()> idle) : idle_(std::move(idle)) {
     thread_ = QThread::create([this] { Loop(); });
     thread_->setObjectName(QStringLiteral("TThreadHTTP"));
     thread_->start();
@@ -88,5 +88,12 @@ void TransferThread::Loop() {
         lock.lock();
         running_ = false;
         changed_.notify_all();
+        if (idle_) {
+            // Told outside the lock, so that whoever hears it finds the thread free at once.
+            // The owner cannot go away meanwhile: ending the thread waits for this loop.
+            lock.unlock();
+            idle_();
+            lock.lock();
+        }
     }
 }

@@ -12,7 +12,10 @@
 // time instead of starting a thread per transfer.
 class TransferThread {
 public:
-    TransferThread();
+    // `idle`, when given, is called on the thread each time a job has returned entirely (the
+    // thread already counts as idle): whoever it tells can take the thread's results and give it
+    // the next job without waiting for it to wind down.
+    explicit TransferThread(std::function<void()> idle = nullptr);
     // Waits for the transfer running, if any, and ends the thread.
     ~TransferThread();
     TransferThread(const TransferThread&) = delete;
@@ -33,6 +36,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::function<void()> job_;
+    const std::function<void()> idle_;
     bool running_ = false; // a job is given and has not returned
     bool quit_ = false;
     QThread::Priority priority_ = QThread::InheritPriority;

@@ -146,14 +146,15 @@ void TssHTTP::Start() {
         return;
     }
     thread_ = std::make_unique<TThreadHTTP>(*this, *http_, QItem, UserName, Password);
-    // Connected before anyone else hears of the end, so the outcome is in the item first.
-    connect(thread_.get(), &TThreadHTTP::finished, this, &TssHTTP::ApplyOutcome, Qt::QueuedConnection);
     // Busy before the thread runs, so that a Stop right after Start waits for it.
     thread_->Busy = true;
     // The lowest ordinary priority: the platform's idle class would let any busy thread starve
     // a transfer into its time-outs.
-    if (!runner_)
-        runner_ = std::make_unique<TransferThread>();
+    if (!runner_) {
+        // One call on this thread per transfer ended, made once the slot's thread is free.
+        runner_ = std::make_unique<TransferThread>(
+            [this] { QMetaObject::invokeMethod(this, &TssHTTP::OnThreadIdle, Qt::QueuedConnection); });
+    }
     thread_->start(*runner_, QThread::LowestPriority);
 }
 
@@ -183,6 +184,12 @@ void TssHTTP::ApplyOutcome() {
     }
     outcomePending_ = false;
     emit changed();
+}
+
+void TssHTTP::OnThreadIdle() {
+    // The outcome goes into the item before anyone hears of the end.
+    ApplyOutcome();
+    emit transferEnded();
 }
 
 void TssHTTP::TakeOutcome() {

@@ -109,6 +109,9 @@ public:
 
 signals:
     void changed();
+    // On this object's thread, once a transfer's thread has returned and its outcome is in the
+    // item: the slot can be taken in and given its next item.
+    void transferEnded();
 
 private:
     void HookEvents();
@@ -117,6 +120,8 @@ private:
     void ApplyOutcome();
     // Runs what the transfer left for this thread: its displays, then its outcome.
     void TakeOutcome();
+    // The slot's thread has returned from a transfer.
+    void OnThreadIdle();
 
     TConnectionSetup setup_;
     std::unique_ptr<UiThreadMessageSink> messages_;
