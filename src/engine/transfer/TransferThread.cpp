@@ -1,5 +1,6 @@
 #include "engine/transfer/TransferThread.h"
 
+#include <linux/futex.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ TransferThread::~TransferThread() {
         changed_.wait(lock, [this] { return !running_; });
         quit_ = true;
     }
-    changed_.notify_all();
+    Wake();
     thread_->wait();
     delete thread_;
 }
@@ -49,7 +50,12 @@ void TransferThread::Run(std::function<void()> job, QThread::Priority priority) 
         job_ = std::move(job);
         running_ = true;
     }
-    changed_.notify_all();
+    Wake();
+}
+
+void TransferThread::Wake() {
+    turn_.fetch_add(1);
+    ::syscall(SYS_futex, &turn_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void TransferThread::SetPriority(QThread::Priority priority) {
@@ -73,27 +79,38 @@ void TransferThread::WaitIdle() const {
 }
 
 void TransferThread::Loop() {
-    std::unique_lock lock(mutex_);
-    tid_ = pid_t(::syscall(SYS_gettid));
+    {
+        std::lock_guard lock(mutex_);
+        tid_ = pid_t(::syscall(SYS_gettid));
+    }
     changed_.notify_all();
     for (;;) {
-        changed_.wait(lock, [this] { return quit_ || (running_ && job_); });
-        if (quit_)
-            return;
-        std::function<void()> job = std::move(job_);
-        job_ = nullptr;
-        lock.unlock();
+        // Read before looking for work: a job given after the look changes it, and the sleep
+        // below then returns at once.
+        const quint32 seen = turn_.load();
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (quit_)
+                return;
+            if (running_ && job_)
+                job = std::move(job_);
+            job_ = nullptr;
+        }
+        if (!job) {
+            ::syscall(SYS_futex, &turn_, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+            continue;
+        }
         job();
         job = nullptr;
-        lock.lock();
-        running_ = false;
-        changed_.notify_all();
-        if (idle_) {
-            // Told outside the lock, so that whoever hears it finds the thread free at once.
-            // The owner cannot go away meanwhile: ending the thread waits for this loop.
-            lock.unlock();
-            idle_();
-            lock.lock();
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
         }
+        changed_.notify_all();
+        // Told once the thread counts as idle, so that whoever hears it finds the thread free at
+        // once. The owner cannot go away meanwhile: ending the thread waits for this loop.
+        if (idle_)
+            idle_();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,9 +33,17 @@ public:
 private:
     void Loop();
 
+    // Wakes the thread for a job or the end, without the lock (see Loop).
+    void Wake();
+
     QThread* thread_ = nullptr;
     mutable std::mutex mutex_;
+    // Told when the thread becomes idle (for WaitIdle) and when it has started.
     mutable std::condition_variable changed_;
+    // Counts the jobs given and the end asked for; the idle thread sleeps on it. A slot's thread
+    // sleeps and wakes once per item: waiting on the condition above would cost a third call to
+    // the kernel each time, to hand the lock back.
+    std::atomic<quint32> turn_{0};
     std::function<void()> job_;
     const std::function<void()> idle_;
     bool running_ = false; // a job is given and has not returned
