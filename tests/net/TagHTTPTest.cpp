@@ -428,6 +428,67 @@ TEST_F(HttpTest, AnUnnamedBodyIsInvisibleUntilCommittedAndLeavesNothingWhenDropp
     http.SetBodySink(nullptr);
 }
 
+TEST_F(HttpTest, AnUnnamedBodyOfAnySizeIsCommittedWholeUnderANewNameOrOverAnOldFile) {
+    // A small body is kept in memory and written under its name at the commit; a larger one
+    // goes through an unnamed file. Either way nothing shows before the commit.
+    const qint64 limit = TFileBodySink::kMemoryLimit;
+    struct Case {
+        qint64 size;
+        bool oldFile;
+    };
+    int n = 0;
+    for (const Case& c : {Case{1000, false}, Case{1000, true}, Case{limit, false}, Case{limit + 1, false},
+                          Case{limit + 1, true}, Case{0, false}}) {
+        SCOPED_TRACE(QString("%1 bytes, old file: %2").arg(c.size).arg(c.oldFile).toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("made/on/commit");
+        const QString target = folder + "/page.htm";
+        if (c.oldFile) {
+            QDir().mkpath(folder);
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old copy");
+        }
+        TestHttpReply reply;
+        reply.generatedSize = c.size;
+        const QByteArray path = "/sized" + QByteArray::number(++n);
+        server.route(path, reply);
+        http.SetURL(server.url(path));
+        auto sink = TFileBodySink::Unnamed(folder);
+        http.SetBodySink(sink.get());
+        EXPECT_EQ(http.Get(), 200);
+        EXPECT_TRUE(sink->Finish());
+        EXPECT_EQ(sink->Size(), c.size);
+        EXPECT_EQ(ReadFile(target), c.oldFile ? QByteArray("old copy") : QByteArray("<missing>"));
+        ASSERT_TRUE(sink->CommitTo(target));
+        EXPECT_TRUE(ReadFile(target) == TestHttpServer::PatternBytes(0, c.size));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"page.htm"}));
+        http.SetBodySink(nullptr);
+    }
+}
+
+TEST_F(HttpTest, ASmallBodyThatCannotBeStoredLeavesNothingAndSaysSo) {
+    QTemporaryDir dir;
+    {
+        QFile blocker(dir.filePath("folder"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("a file where the folder should be");
+    }
+    TestHttpReply reply;
+    reply.generatedSize = 500;
+    server.route("/small", reply);
+    http.SetURL(server.url("/small"));
+    auto sink = TFileBodySink::Unnamed(dir.filePath("folder"));
+    http.SetBodySink(sink.get());
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_FALSE(sink->StoreFailed());
+    EXPECT_FALSE(sink->CommitTo(dir.filePath("folder/page.htm")));
+    EXPECT_TRUE(sink->StoreFailed());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"folder"}));
+    http.SetBodySink(nullptr);
+}
+
 class ResumeTest : public HttpTest {
 protected:
     ResumeTest() {

@@ -1,4 +1,5 @@
 #include "engine/transfer/ConnectionWorkerFixture.h"
+#include "platform/CreatedFolders.h"
 
 // Bodies that end early, partial files, and resuming them with a ranged request.
 using ConnectionWorkerResumeTest = ConnectionWorkerFixture;
@@ -212,5 +213,35 @@ TEST_F(ConnectionWorkerResumeTest, AnIncompleteItemThatFailsForGoodDropsItsParti
     Loaded(item);
     EXPECT_EQ(item->State, qsError);
     EXPECT_EQ(item->Result, "404 Not Found");
+    EXPECT_TRUE(Companions(file).isEmpty());
+}
+
+TEST_F(ConnectionWorkerResumeTest, APartialFileKeptInAFolderThisRunMadeIsResumedByTheNextAttempt) {
+    // The run's slots share a record of the folders they made; within those, a partial file is
+    // only looked for when the item says it was cut off, which this run's own cut-off does.
+    setup.createdFolders = std::make_shared<CreatedFolders>();
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n";
+    const QByteArray part = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 1499-3999/4000\r\n"
+                            "Content-Length: 2501\r\n\r\n";
+    ScriptedReplyServer scripted({head, head + Pattern(0, 1500), part, part + Pattern(1499, 2501)});
+    const QByteArray url = scripted.url("/new/r.bin");
+    const QString file = FileOf(url);
+    ASSERT_FALSE(Exists(QFileInfo(file).absolutePath()));
+    TTKQItem* item = QueueItem(url);
+
+    ASSERT_TRUE(Run(item));
+    Loaded(item);
+    ASSERT_EQ(item->Result, "Incomplete (1500 bytes)");
+    EXPECT_TRUE(setup.createdFolders->Contains(QFileInfo(file).absolutePath()));
+    Slot().Connection().ReleaseThread();
+
+    ASSERT_TRUE(Run(item));
+    const QList<QByteArray> requests = scripted.requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_TRUE(HasLine(requests[2], "Range:Bytes=1499-"));
+    EXPECT_TRUE(HasLine(requests[3], "Range:Bytes=1499-"));
+    EXPECT_TRUE(ReadFile(file) == Pattern(0, 4000));
+    Loaded(item);
+    EXPECT_EQ(item->State, qsSaved);
     EXPECT_TRUE(Companions(file).isEmpty());
 }
