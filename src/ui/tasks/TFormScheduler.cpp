@@ -9,6 +9,7 @@
 #include "schedule/TaskList.h"
 #include "ui/shared/BrowserPrograms.h"
 #include "ui/tasks/TCategoryBox.h"
+#include "ui/tasks/TaskColumnWidths.h"
 #include "ui/tasks/TaskListModel.h"
 #include "ui/tasks/TaskRowDelegate.h"
 #include "ui/tasks/TdlgEditTask.h"
@@ -66,9 +67,7 @@ TFormScheduler::TFormScheduler(TTKApp& app, TaskList& list, QWidget* parent)
     lvTasks_->setContextMenuPolicy(Qt::CustomContextMenu);
     lvTasks_->header()->setStretchLastSection(false);
     lvTasks_->header()->setSectionsMovable(false);
-    const auto& columns = TaskListRow::Columns();
-    for (int c = 0; c < columns.size(); ++c)
-        lvTasks_->setColumnWidth(c, columns[c].width);
+    new TaskColumnWidths(*lvTasks_, list_.display());
     lvTasks_->viewport()->installEventFilter(this);
     lvTasks_->viewport()->setMouseTracking(true);
     layout->addWidget(lvTasks_, 1);

@@ -7,10 +7,12 @@
 #include <QClipboard>
 #include <QColor>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
@@ -97,7 +99,8 @@ TEST_F(TasksWindowTest, ColumnsColoursAndIconsFollowTheTask) {
     ASSERT_EQ(form->model().columnCount(), 12);
     for (int c = 0; c < 12; ++c) {
         EXPECT_EQ(form->model().headerData(c, Qt::Horizontal).toString(), captions[c]);
-        EXPECT_EQ(View()->columnWidth(c), widths[c]) << c;
+        // The listed widths are the least; a column gets more where its usual content needs it.
+        EXPECT_GE(View()->columnWidth(c), widths[c]) << c;
     }
     TTKTask* task = list->TaskAt(0);
     const struct {
@@ -132,6 +135,64 @@ TEST_F(TasksWindowTest, ColumnsColoursAndIconsFollowTheTask) {
     const QImage picture = form->grab().toImage();
     const QPoint free = toolPanel->mapTo(form.get(), QPoint(toolPanel->width() - 3, toolPanel->height() / 2));
     EXPECT_EQ(QColor(picture.pixel(free)), QColor::fromRgba(app().PanelColor));
+}
+
+// The date columns show whole dates and times at their first widths, whatever the font and the
+// user's format; a column the user resized keeps its width when the font changes.
+TEST_F(TasksWindowTest, DateColumnsShowWholeMomentsAndKeepTheUsersWidths) {
+    // Late moments on two-digit days, one in the month with the longest name.
+    for (const QDate& day : {QDate(2026, 12, 28), QDate(2026, 9, 28)}) {
+        TTKTask task(app());
+        task.FilePath = app().TasksFolder + "General/" + day.toString("MMMM") + ".tkt";
+        task.TaskName = day.toString("MMMM");
+        task.URL = "http://127.0.0.1/";
+        task.LastRun = ToTDateTime(QDateTime(day, QTime(23, 59, 59)));
+        task.NextRun = ToTDateTime(QDateTime(day.addDays(-1), QTime(22, 58, 58)));
+        task.Save();
+    }
+    const QFont original = QApplication::font();
+    struct FontBack {
+        QFont font;
+        ~FontBack() { QApplication::setFont(font); }
+    } back{original};
+    // Whether the whole text of a cell fits between the cell's margins.
+    auto whole = [this](int row, int column) {
+        const QString text = Cell(row, column);
+        const int margin = View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View()) + 1;
+        return !text.isEmpty() && View()->fontMetrics().horizontalAdvance(text) + 2 * margin <= View()->columnWidth(column);
+    };
+    const struct {
+        const char* date;
+        const char* time;
+        int points; // 0: the application's font
+    } cases[] = {
+        {"MM/dd/yyyy", "HH:mm:ss", 0},
+        {"dd/MM/yyyy", "HH:mm:ss", 14},
+        {"d MMMM yyyy", "h:mm:ss AP", 11},
+        {"yyyy-MM-dd", "HH:mm:ss", 20},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        QFont font = original;
+        if (c.points)
+            font.setPointSize(c.points);
+        QApplication::setFont(font);
+        display = DateTimeDisplay(c.date, c.time);
+        OpenForm();
+        ASSERT_EQ(form->model().rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            for (int column : {TaskListRow::LastRunColumn, TaskListRow::NextRunColumn})
+                EXPECT_TRUE(whole(row, column)) << c.date << " " << c.points << "pt: " << Cell(row, column).toStdString()
+                                                << " in " << View()->columnWidth(column) << " pixels";
+    }
+
+    // The user widens "Last Run"; a larger font widens "Next Run" but leaves the user's width.
+    View()->header()->resizeSection(TaskListRow::LastRunColumn, 400);
+    QFont larger = View()->font();
+    larger.setPointSize(28);
+    form->setFont(larger);
+    EXPECT_EQ(View()->columnWidth(TaskListRow::LastRunColumn), 400);
+    EXPECT_TRUE(whole(0, TaskListRow::NextRunColumn)) << View()->columnWidth(TaskListRow::NextRunColumn);
 }
 
 TEST_F(TasksWindowTest, CommandsFollowTheFirstSelectedTask) {

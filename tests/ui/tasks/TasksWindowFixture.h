@@ -46,7 +46,7 @@ protected:
     TFormScheduler& OpenForm() {
         list = std::make_unique<TaskList>(app(), &runs);
         runs.list = list.get();
-        list->setDisplay(DateTimeDisplay("MM/dd/yyyy", "HH:mm:ss"));
+        list->setDisplay(display);
         list->setTrash([this](const QString& path, QString*) {
             trashed.append(QFileInfo(path).fileName());
             return QFile::remove(path);
@@ -89,6 +89,8 @@ protected:
     }
 
     RecordingWeb web;
+    // How the list shows dates and times (the user's format).
+    DateTimeDisplay display{"MM/dd/yyyy", "HH:mm:ss"};
     std::unique_ptr<TFormScheduler> form;
     std::function<int(QDialog&)> answer;
     int dialogs = 0;
