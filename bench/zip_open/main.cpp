@@ -1,6 +1,6 @@
 // Opens an archive of many entries in the main window's archive tree and entry list, as a user
-// does with "&Open...", the opening's progress going to the status strip, and measures how long the listing takes and how long the window goes without
-// handling its events meanwhile.
+// does with "&Open...", the opening's progress going to the status strip, and measures how long
+// the listing takes and how long the window goes without handling its events meanwhile.
 //
 //   zip_open_bench [entries] [files per folder]     (defaults: 20000, 100)
 //
@@ -33,11 +33,19 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 double Seconds(qint64 ns) {
     return double(ns) / 1e9;
+}
+
+// The processor time this thread has used, in nanoseconds.
+qint64 ThreadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 QString MakeArchive(const QString& folder, int entries, int perFolder) {
@@ -94,17 +102,24 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    // The heartbeat: its longest gap is the longest time no event was handled.
+    // The heartbeat: its longest gap is the longest time no event was handled. On a busy machine
+    // that gap also holds the time the program waited for a processor, so the longest gap in the
+    // window thread's own processor time is measured too: the work done between two event turns.
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastWork = 0;
+    qint64 longestWork = 0;
     int beats = 0;
     QTimer heartbeat;
     heartbeat.setInterval(5);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 work = ThreadTime();
         longest = std::max(longest, now - last);
+        longestWork = std::max(longestWork, work - lastWork);
         last = now;
+        lastWork = work;
         ++beats;
     });
     int progress = 0;
@@ -114,6 +129,7 @@ int main(int argc, char** argv) {
     });
 
     clock.start();
+    lastWork = ThreadTime();
     heartbeat.start();
     window.Hooks().openZip(archive);
     const qint64 listed = clock.nsecsElapsed();
@@ -122,11 +138,13 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const qint64 painted = clock.nsecsElapsed();
     longest = std::max(longest, painted - last);
+    longestWork = std::max(longestWork, ThreadTime() - lastWork);
     heartbeat.stop();
 
     const int rows = views.Commands->Properties()->List()->model()->rowCount();
     std::printf("opened and listed: %.2f s; painted: %.2f s\n", Seconds(listed), Seconds(painted));
     std::printf("rows in the list: %d; progress reports: %d; event turns: %d\n", rows, progress, beats);
     std::printf("longest time without handling events: %.0f ms\n", double(longest) / 1e6);
+    std::printf("longest work between two event turns (processor time): %.0f ms\n", double(longestWork) / 1e6);
     return rows == entries ? 0 : 1;
 }

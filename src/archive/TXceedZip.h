@@ -79,7 +79,8 @@ public:
     // Statistics of the entry at a 0-based index; an empty record for an index out of range.
     TXcdFileStats EntryStats(int index);
 
-    // Used by the operations while they run.
+    // Handles the application's pending events when 20 ms passed since it last did: used by the
+    // operations while they run, and by callers between the steps of a longer task.
     void pumpEvents();
     bool aborted() const { return Abort.load(); }
     QString baseDirectory() const;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 ZipArchives::ZipArchives(TTKApp& app, QObject* parent)
     : QObject(parent), app_(app), messages_(app.messages()) {
@@ -118,13 +120,21 @@ TZipNode* ZipArchives::OpenZip(const QString& path) {
     TZipNode* top = CreateZip(clean);
     if (!top)
         return nullptr;
+    // The opening handles the window's events between its steps too (a large archive takes a
+    // while to count, list and sort), so it holds the archives as an operation does: commands
+    // that would close or change them wait until it ends.
+    ++busy_;
     ZipActivity = zaOpening;
     emit recentArchiveAdded(clean);
+    Zip.pumpEvents();
     EntryTotal = Zip.EntryCount();
+    Zip.pumpEvents();
     FullListing(*top->Zip);
+    Zip.pumpEvents();
     ListPages();
     ShowStatus(QStringLiteral("Ready"));
     ZipActivity = zaIdle;
+    --busy_;
     emit addToSelectedEnabled(true);
     return top;
 }
@@ -215,12 +225,28 @@ void ZipArchives::FullListing(TZipObj& zip) {
     Zip.ZipFileName = zip.ZipPath;
     Zip.FilesToProcess = {QStringLiteral("*.*")};
     Zip.ListFiles();
-    std::stable_sort(rows_.begin(), rows_.end(), [](const ZipListRow& a, const ZipListRow& b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
+    Zip.pumpEvents();
+    SortRowsByName();
+    Zip.pumpEvents();
     ShowStatus(StatusTotals());
     emit listChanged();
     ListingTarget = ltNone;
+}
+
+void ZipArchives::SortRowsByName() {
+    // Each name is folded to one case once, not at every comparison, and the rows are moved once:
+    // a large archive's listing is sorted in a fraction of the time.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(size_t(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        keys.emplace_back(rows_[i].Name.toCaseFolded(), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<ZipListRow> sorted;
+    sorted.reserve(rows_.size());
+    for (const auto& key : keys)
+        sorted.append(std::move(rows_[key.second]));
+    rows_ = std::move(sorted);
 }
 
 void ZipArchives::ListSelected() {

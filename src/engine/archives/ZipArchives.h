@@ -171,6 +171,8 @@ private:
     int Operate(const std::function<int()>& operation);
     void SetSelected(TZipNode* node, bool listSelection);
     void ResetCounters();
+    // The entry list in name order, letter case aside, equal names in listing order.
+    void SortRowsByName();
     void ShowStatus(const QString& text, int position = -1, int maximum = 0) {
         emit status(text, position, maximum);
     }

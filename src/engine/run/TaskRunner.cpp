@@ -146,8 +146,10 @@ void TaskRunner::EndRun(TTKTask& task) {
     parts_.parser->Pause();
     if (parts_.packer)
         parts_.packer->SetEnabled(false);
-    // A packing under way stops; its files wait for the next run.
-    if (!task.IntranetMode && parts_.archives && parts_.archives->Busy())
+    // A packing under way stops; its files wait for the next run. An archive the user is opening
+    // meanwhile is listed to its end.
+    if (!task.IntranetMode && parts_.archives && parts_.archives->Busy() &&
+        parts_.archives->ZipActivity != zaOpening)
         parts_.archives->Zip.Abort = true;
     parts_.parser->WaitUntilIdle();
     parts_.pool->Rebuild();

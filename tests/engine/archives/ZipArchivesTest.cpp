@@ -70,6 +70,38 @@ TEST_F(ZipArchivesTest, OpeningListsFoldersEntriesPagesAndTotals) {
     EXPECT_EQ(recent, QStringList({path}));
 }
 
+// An opening handles events between its steps: meanwhile the archives are held, so a command
+// from an event handler cannot close the archive being listed or open another. The entry list
+// comes in name order, letter case aside, equal names in archive order.
+TEST_F(ZipArchivesTest, AnOpeningHoldsTheArchivesAndListsEntriesInNameOrder) {
+    const QString other = makeArchive("other.zip", {{"o.htm", "o"}});
+    const QString path = makeArchive("mixed.zip", {{"b.htm", "b"}, {"C.htm", "c"}, {"a.htm", "a"}, {"B2.htm", "b2"},
+                                                   {"x/A.htm", "xa"}, {"y/a.htm", "ya"}});
+    int tries = 0;
+    QObject::connect(model.get(), &ZipArchives::status, [&](const QString& text, int position, int) {
+        if (text != "Opening Zip File..." || position < 0 || tries++)
+            return;
+        EXPECT_TRUE(model->Busy());
+        EXPECT_EQ(model->OpenZip(other), nullptr);
+        model->CloseZip();
+        EXPECT_EQ(model->Archives().size(), 1u);
+    });
+    TZipNode* top = model->OpenZip(path);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(tries, 1);
+    EXPECT_FALSE(model->Busy());
+    EXPECT_EQ(model->Archives().size(), 1u);
+    EXPECT_EQ(top->Zip->Entries.size(), 6);
+    QStringList rows;
+    for (const ZipListRow& row : model->Rows())
+        rows.append(row.Path + row.Name);
+    EXPECT_EQ(rows, QStringList({"a.htm", "x/A.htm", "y/a.htm", "b.htm", "B2.htm", "C.htm"}))
+        << rows.join(", ").toStdString();
+    EXPECT_EQ(model->Pages().size(), 6);
+    // Held no longer, the other archive opens.
+    EXPECT_NE(model->OpenZip(other), nullptr);
+}
+
 TEST_F(ZipArchivesTest, TotalsTexts) {
     const QString path = makeArchive("empty-sizes.zip", {{"zero.txt", ""}});
     model->OpenZip(path);
