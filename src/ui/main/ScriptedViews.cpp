@@ -1,7 +1,9 @@
 #include "ui/main/ScriptedViews.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QWidget>
 
 ScriptedViews::ScriptedViews(QWidget& window, const QString& requests)
@@ -18,7 +20,8 @@ bool ScriptedViews::Show(const QString& name) {
     QWidget* widget = window_.findChild<QWidget*>(name);
     if (!widget)
         return false;
-    // Every tab on the way to it comes to the front; a control inside a page takes the focus.
+    // Every tab on the way to it comes to the front; a control takes the focus, also one that is
+    // a tab's page by itself (a tree filling its tab).
     bool page = false;
     for (QWidget* w = widget; w && w != &window_; w = w->parentWidget()) {
         if (auto* tabs =
@@ -29,9 +32,33 @@ bool ScriptedViews::Show(const QString& name) {
             }
         }
     }
-    if (!page)
+    if (!page || widget->focusPolicy() != Qt::NoFocus)
         widget->setFocus();
     return true;
+}
+
+namespace {
+
+void AddRows(const QAbstractItemView& view, const QModelIndex& parent, const QString& indent, QStringList& rows) {
+    const QAbstractItemModel* model = view.model();
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (tree && tree->isRowHidden(row, parent))
+            continue;
+        rows.append(indent + index.data().toString());
+        if (tree && tree->isExpanded(index))
+            AddRows(view, index, indent + QStringLiteral("  "), rows);
+    }
+}
+
+} // namespace
+
+QStringList ScriptedViews::ShownRows(const QAbstractItemView& view) {
+    QStringList rows;
+    if (view.model())
+        AddRows(view, view.rootIndex(), QString(), rows);
+    return rows;
 }
 
 void ScriptedViews::Read() {
@@ -44,6 +71,14 @@ void ScriptedViews::Read() {
     const QString name = QString::fromUtf8(file.readAll()).trimmed();
     if (name.isEmpty() || !Show(name))
         return;
+    if (const auto* view = window_.findChild<QAbstractItemView*>(name)) {
+        QFile rows(requests_ + ".rows");
+        if (rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (const QString& row : ShownRows(*view))
+                rows.write(row.toUtf8() + '\n');
+    } else {
+        QFile::remove(requests_ + ".rows");
+    }
     QFile shown(requests_ + ".shown");
     if (shown.open(QIODevice::WriteOnly | QIODevice::Truncate))
         shown.write(name.toUtf8() + '\n');

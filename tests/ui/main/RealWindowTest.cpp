@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -23,34 +22,6 @@ QStringList FilesBelow(const QString& folder) {
 int TaskStatus(const RealWindowDriver& user) {
     const QStringList tasks = user.TaskNames();
     return tasks.size() == 1 ? user.TaskValue(tasks.first(), "Status").toInt() : -1;
-}
-
-// Where the "Zips" tree shows its rows on the screen: the main window opens at the top left corner
-// in its first size (640 by 480), and the tree's rows are 18 pixels high.
-constexpr int kTreeLeft = 3;
-constexpr int kTreeTop = 138;
-constexpr int kTreeRow = 18;
-// The right pane's "Properties" tab while the left pane is hidden.
-constexpr int kPropertiesTabX = 40;
-constexpr int kPropertiesTabY = 124;
-
-// The rows the "Zips" tree shows in a screenshot: the runs of pixel lines that hold anything but
-// the tree's white background (a row's text and icon, or the blue bar of the chosen row).
-int TreeRowsShown(const QString& png) {
-    const QImage screen(png);
-    if (screen.isNull())
-        return -1;
-    int rows = 0;
-    bool inRow = false;
-    for (int y = kTreeTop; y < kTreeTop + 10 * kTreeRow; ++y) {
-        bool blank = true;
-        for (int x = kTreeLeft + 36; x < kTreeLeft + 250 && blank; ++x)
-            blank = screen.pixel(x, y) == qRgb(255, 255, 255);
-        if (!blank && !inRow)
-            ++rows;
-        inRow = !blank;
-    }
-    return rows;
 }
 
 } // namespace
@@ -149,34 +120,44 @@ TEST(RealWindow, AZipTasksArchiveFillsTheZipsTreeAndUnzipsIntoAFolder) {
     const QString main = user.Windows("Tarvik 2.50").value(0);
     ASSERT_TRUE(user.Key(dialog, "space"));
     // The new task brings the task list to the front, which takes the left pane's room; the
-    // Properties tab brings the archive pane back.
+    // Properties page brings the archive pane back.
     ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return TaskStatus(user) >= 0; }, 30000));
-    ASSERT_TRUE(user.Click(main, kPropertiesTabX, kPropertiesTabY));
+    ASSERT_TRUE(user.ShowView("tsProperties"));
 
-    // The tree shows the archive and its host folder while the task runs; the host folder is
-    // opened, and more rows come as files are packed.
+    // The tree shows the archive and its host folder while the task runs. The host folder is
+    // opened from the keyboard (the archive's row chosen, "*" opens what lies below it), and more
+    // rows come as files are packed.
     constexpr int kZipped = 6;
-    const QString shot = user.Home() + "screen.png";
-    auto rows = [&] { return user.Screenshot(shot) ? TreeRowsShown(shot) : -1; };
-    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return rows() >= 2; }, 30000)) << "rows " << rows();
-    ASSERT_TRUE(user.Click(main, kTreeLeft + 30, kTreeTop + kTreeRow + kTreeRow / 2)); // the host's arrow
+    QStringList rows;
+    auto shown = [&] { return (rows = user.ShownRows("tvZip")).size(); };
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return shown() >= 2; }, 30000)) << rows.join(" | ").toStdString();
+    ASSERT_TRUE(rows.value(0).endsWith(".zip") && rows.value(1) == "  " + host) << rows.join(" | ").toStdString();
+    ASSERT_TRUE(user.Keys(main, {"Home", "asterisk"}));
     int early = 0;
-    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return (early = rows()) > 2; }, 30000)) << "rows " << early;
+    ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return (early = shown()) > 2; }, 30000))
+        << rows.join(" | ").toStdString();
     EXPECT_NE(TaskStatus(user), kZipped) << "the task ended before its archive was seen filling";
     ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return TaskStatus(user) == kZipped; }, 60000))
         << "status " << TaskStatus(user) << "\n"
         << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.AnswerCompletionMessage(10000));
-    // The archive, its host folder and the host's index.html, a.html, b.html, dot.gif and "slow".
-    // The tree takes new nodes in batches of a quarter second.
-    int finished = 0;
-    EXPECT_TRUE(RealWindowDriver::WaitUntil([&] { return (finished = rows()) == 7; }, 10000))
-        << "rows " << finished;
-    EXPECT_GT(finished, early);
+    // The archive, its host folder and the host's files (a page with its title) and "slow"
+    // folder. The tree takes new nodes in batches of a quarter second.
+    auto below = [&] {
+        QStringList files = rows.mid(2);
+        files.sort();
+        return files;
+    };
+    const QStringList packed = {"    a.html   (A)", "    b.html   (B)", "    dot.gif",
+                                "    index.html   (Fixture Home)", "    slow"};
+    EXPECT_TRUE(RealWindowDriver::WaitUntil([&] { return shown() == 7 && below() == packed; }, 10000))
+        << rows.join(" | ").toStdString();
+    EXPECT_EQ(rows.value(1), "  " + host);
+    EXPECT_GT(rows.size(), early);
 
     // The archive's row chosen in the tree, Ctrl+U opens the Unzip dialog; Enter unzips all.
-    ASSERT_TRUE(user.Click(main, kTreeLeft + 80, kTreeTop + kTreeRow / 2));
-    ASSERT_TRUE(user.Key(main, "ctrl+u"));
+    ASSERT_TRUE(user.ShowView("tvZip"));
+    ASSERT_TRUE(user.Keys(main, {"Home", "ctrl+u"}));
     const QString unzip = user.WaitForWindow("Unzip");
     ASSERT_FALSE(unzip.isEmpty()) << user.ProgramOutput().toStdString();
     ASSERT_TRUE(user.Key(unzip, "Return"));

@@ -254,9 +254,19 @@ bool RealWindowDriver::AnswerCompletionMessage(int ms) const {
     return WaitUntil([&] { return Windows(title).size() == 1; }, 10000);
 }
 
+QStringList RealWindowDriver::ShownRows(const QString& name, int ms) const {
+    if (!ShowView(name, ms))
+        return {};
+    QFile rows(root_.path() + "/views.rows");
+    if (!rows.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(rows.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 bool RealWindowDriver::ShowView(const QString& name, int ms) const {
     const QString requests = root_.path() + "/views";
     QFile::remove(requests + ".shown");
+    QFile::remove(requests + ".rows");
     QFile file(requests);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(name.toUtf8() + '\n') <= 0)
         return false;

@@ -59,6 +59,9 @@ public:
     // "tsSockets"; a control: "lvTasks", which takes the keyboard focus); false when the program
     // did not within `ms`.
     bool ShowView(const QString& name, int ms = 10000) const;
+    // Shows a list or tree view as ShowView does and gives the rows it shows, one a line, a
+    // child indented by two blanks under its expanded parent.
+    QStringList ShownRows(const QString& name, int ms = 10000) const;
     // Clicks at a point of the window.
     bool Click(const QString& windowId, int x, int y) const;
     // A picture of the whole screen.
