@@ -3,6 +3,7 @@
 #include "net/SocketErrors.h"
 #include "platform/MessageSink.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -346,11 +347,22 @@ void TagHTTP::SendRequest(const QByteArray& method, const QByteArray* credential
         host = origin_;
     }
     QByteArray request;
+    request.reserve(512);
     // Line ends or zero bytes inside an address or a setting would split the request and let
-    // the text inject lines of its own; they go out percent-encoded.
-    const auto line = [&request](QByteArray text) {
-        text.replace('\r', "%0D").replace('\n', "%0A").replace('\0', QByteArrayLiteral("%00"));
-        request.append(text);
+    // the text inject lines of its own; they go out percent-encoded. Most lines hold none and
+    // go out as they are.
+    const auto line = [&request](const QByteArray& text) {
+        const auto breaks = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+        if (std::none_of(text.begin(), text.end(), breaks)) {
+            request.append(text);
+        } else {
+            for (const char c : text) {
+                if (!breaks(c))
+                    request.append(c);
+                else
+                    request.append(c == '\r' ? "%0D" : c == '\n' ? "%0A" : "%00");
+            }
+        }
         request.append("\r\n");
     };
     line(method.toUpper() + ' ' + target + (fast_ ? " HTTP/1.1" : " HTTP/1.0"));

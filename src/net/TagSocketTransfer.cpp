@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -261,17 +262,27 @@ int TagSocket::ReadLine(QByteArray& line) {
     readable_ = false;
     bool gotLineFeed = false;
     for (;;) {
-        while (rxPos_ < rx_.size()) {
-            const char c = rx_[rxPos_++];
-            if (lineBudget_ >= 0 && --lineBudget_ < 0)
-                RaiseSocketError(lineBudgetCode_);
-            if (c == '\n') {
-                gotLineFeed = true;
-                break;
-            }
+        if (rxPos_ < rx_.size()) {
+            // What is buffered is taken up to the line feed in one piece, as far as the budget
+            // allows; the byte past the budget is the one that raises.
+            const char* begin = rx_.constData() + rxPos_;
+            const qsizetype buffered = rx_.size() - rxPos_;
+            const qsizetype allowed = lineBudget_ >= 0 ? std::min<qsizetype>(buffered, lineBudget_) : buffered;
+            const char* feed = static_cast<const char*>(std::memchr(begin, '\n', size_t(allowed)));
+            const qsizetype text = feed ? feed - begin : allowed;
+            const qsizetype taken = feed ? text + 1 : allowed;
+            rxPos_ += taken;
+            if (lineBudget_ >= 0)
+                lineBudget_ -= taken;
             // The rest of an overlong line is dropped so that the next line starts in step.
-            if (line.size() < kMaxLine)
-                line.append(c);
+            line.append(begin, std::min<qsizetype>(text, std::max<qsizetype>(kMaxLine - line.size(), 0)));
+            if (feed) {
+                gotLineFeed = true;
+            } else if (allowed < buffered) {
+                ++rxPos_;
+                --lineBudget_;
+                RaiseSocketError(lineBudgetCode_);
+            }
         }
         if (gotLineFeed || canceled_ || counter_.Check() || limitHit_)
             break;

@@ -370,6 +370,24 @@ TEST_F(HttpTest, OversizedHeaderFails) {
     EXPECT_EQ(http.Body(), "body");
 }
 
+TEST_F(HttpTest, TheHeaderCapCountsEveryByteOfTheHeaderUpToTheLastLineFeed) {
+    const QByteArray header = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n";
+    TestHttpReply reply;
+    reply.raw = header + "body";
+    server.route("/exact", reply);
+    http.SetURL(server.url("/exact"));
+    for (const qsizetype limit : {header.size(), header.size() - 1, header.size() - 3}) {
+        SCOPED_TRACE(limit);
+        http.SetHeaderLimit(limit);
+        if (limit >= header.size()) {
+            EXPECT_EQ(http.Get(), 200);
+            EXPECT_EQ(http.Body(), "body");
+        } else {
+            EXPECT_EQ(ErrorOf([&] { http.Get(); }), "Reply header too large");
+        }
+    }
+}
+
 TEST_F(HttpTest, BodyStreamsIntoAFile) {
     QTemporaryDir dir;
     TestHttpReply reply;

@@ -201,8 +201,7 @@ int TThreadHTTP::Head() {
 void TThreadHTTP::EnsureSink() {
     if (!sink_) {
         // The body goes into an unnamed file in the item's folder, never over the item's file.
-        sink_ = TFileBodySink::Unnamed(QFileInfo(facts_.localFile).absolutePath(),
-                                       owner_.Setup().createdFolders.get());
+        sink_ = TFileBodySink::Unnamed(facts_.folder, owner_.Setup().createdFolders.get());
         HTTP.SetBodySink(sink_.get());
     }
 }
@@ -268,12 +267,13 @@ void TThreadHTTP::Transfer() {
         owner_.SetState(hsComplete);
         throw SilentAbort{};
     }
+    facts_.folder = QFileInfo(facts_.localFile).absolutePath();
     const bool incomplete = TTKQItem::IsIncomplete(facts_.result);
     // A partial file is looked for unless none can be there: this run keeps one only for an
     // item it records as incomplete, so a folder it made holds none for any other item. A
     // folder that was there before may hold one from an earlier run, to be cleared.
     const CreatedFolders* made = owner_.Setup().createdFolders.get();
-    if (incomplete || !made || !made->Contains(QFileInfo(facts_.localFile).absolutePath())) {
+    if (incomplete || !made || !made->Contains(facts_.folder)) {
         const QFileInfo partial(PartialFileName(facts_.localFile));
         facts_.partialSize = partial.isFile() ? partial.size() : -1;
     }

@@ -90,6 +90,7 @@ private:
         QByteArray lastModified;
         QByteArray result;
         QString localFile;
+        QString folder; // the local file's folder
         quint8 mark = 0;
         bool page = false;
         qint64 partialSize = -1; // size of the partial file, -1 when there is none
