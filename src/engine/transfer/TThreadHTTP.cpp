@@ -175,20 +175,24 @@ void TThreadHTTP::ReadFields(const TmsHeaders& headers) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
-        const QByteArray name = line.left(colon).toLower();
+        QByteArray* field = nullptr;
+        const auto named = [&](const char* name, QByteArray& target) {
+            if (!field && qstrnicmp(line.constData(), colon, name) == 0)
+                field = &target;
+        };
+        named("location", HttpLocation);
+        named("date", HttpDate);
+        named("content-type", HttpContentType);
+        named("content-length", HttpContentLength);
+        named("last-modified", HttpLastModified);
+        named("server", HttpServer);
+        if (!field)
+            continue;
         const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "location")
+        if (field == &HttpLocation)
             HttpLocation = value.left(value.indexOf(' ') < 0 ? value.size() : value.indexOf(' '));
-        else if (name == "date")
-            HttpDate = value;
-        else if (name == "content-type")
-            HttpContentType = value;
-        else if (name == "content-length")
-            HttpContentLength = value;
-        else if (name == "last-modified")
-            HttpLastModified = value;
-        else if (name == "server")
-            HttpServer = value;
+        else
+            *field = value;
     }
 }
 
