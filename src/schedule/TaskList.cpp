@@ -291,6 +291,14 @@ void TaskList::StopScheduler() {
     ticker_.stop();
 }
 
+void TaskList::TickSoon() {
+    if (ticker_.isActive())
+        QTimer::singleShot(0, this, [this] {
+            if (ticker_.isActive())
+                ScheduleTick();
+        });
+}
+
 void TaskList::ScheduleTick() {
     emit refreshResources();
     if (TaskIsRunning())
@@ -378,6 +386,7 @@ bool TaskList::RunTask(TTKTask* task, const RunModeChooser& chooser) {
     task->Status = tsScheduled;
     task->Schedule = "Now";
     task->Save();
+    TickSoon();
     return true;
 }
 

@@ -96,6 +96,9 @@ public:
     void StopScheduler();
     // Once a second: starts the first due listed task unless a task is running.
     void ScheduleTick();
+    // A task made due now (Go, Run) starts as soon as the caller returns to the event loop rather
+    // than at the next tick; nothing happens while the scheduler is stopped.
+    void TickSoon();
     // A program made to run one task (tarvik-cli get and run) starts that task alone, and only
     // its own run holds it back: the other listed tasks belong to whichever program runs them.
     void RunOnly(TTKTask* task) { only_ = task; }

@@ -74,6 +74,8 @@ bool AddressCommands::QuickTarvik(const QString& address, const QString& profile
         added = tasks.AddTask(task);
         if (!added)
             delete task;
+        else
+            tasks.TickSoon();
     } else if (hooks.editNewTask && hooks.editNewTask(*made.Task)) {
         TTKTask* task = made.Task.release();
         added = tasks.AddTask(task);

@@ -12,6 +12,10 @@ namespace {
 
 // Rows whose texts are kept after painting; a screen shows far fewer.
 constexpr int kKeptRows = 2000;
+// While a run adds and writes back items, new and changed rows reach the view at most this often
+// (each hand-over costs the view a pass over the rows it spans); the first change after a quiet
+// spell, such as a click on a mark, goes at once.
+constexpr int kFlushIntervalMs = 500;
 
 QString Latin(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
@@ -21,7 +25,6 @@ QString Latin(const QByteArray& bytes) {
 
 ExploreModel::ExploreModel(QObject* parent) : QAbstractTableModel(parent), texts_(kKeptRows) {
     flush_.setSingleShot(true);
-    flush_.setInterval(0);
     connect(&flush_, &QTimer::timeout, this, &ExploreModel::Flush);
 }
 
@@ -266,12 +269,15 @@ void ExploreModel::EndUpdate() {
 }
 
 void ExploreModel::Schedule() {
-    if (!updating_ && !flush_.isActive())
-        flush_.start();
+    if (updating_ || flush_.isActive())
+        return;
+    const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFlushIntervalMs;
+    flush_.start(int(std::max<qint64>(0, kFlushIntervalMs - since)));
 }
 
 void ExploreModel::Flush() {
     flush_.stop();
+    sinceFlush_.start();
     if (changedFirst_ >= 0) {
         const int first = changedFirst_;
         const int last = std::min(changedLast_, rows_ - 1);

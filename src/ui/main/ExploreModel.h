@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,7 @@ private:
     int changedLast_ = -1;
     int updating_ = 0;
     QTimer flush_;
+    QElapsedTimer sinceFlush_;
     mutable QCache<int, RowTexts> texts_;
     mutable qint64 textLoads_ = 0;
 };

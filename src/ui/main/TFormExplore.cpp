@@ -294,6 +294,12 @@ void TFormExplore::ToggleMark(TTKQItem* item) {
     queue.WriteBack(item, !loaded);
 }
 
+void TFormExplore::showEvent(QShowEvent* event) {
+    // Rows a run added or changed since the last hand-over show at once, not at the next one.
+    model_->Flush();
+    QWidget::showEvent(event);
+}
+
 bool TFormExplore::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lvExplore_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
