@@ -14,7 +14,8 @@
 namespace {
 
 // A start page with a magenta block to find on the screen, two linked pages, a picture and a
-// large picture served slowly, so that the run lasts some seconds: five items.
+// large picture served slowly (150 KB at 10 KB a second), so that the run lasts some seconds and
+// one slot is seen at work however loaded the machine: five items.
 QMap<QString, QByteArray> Site() {
     return {
         {"index.html", "<html><head><title>Fixture Home</title></head><body style=\"margin:0\">"
@@ -24,7 +25,7 @@ QMap<QString, QByteArray> Site() {
         {"a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">home</a></body></html>"},
         {"b.html", "<html><head><title>B</title></head><body><a href=\"a.html\">a</a></body></html>"},
         {"dot.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==")},
-        {"slow/big.gif", QByteArray("GIF89a") + QByteArray(60000, 'x')},
+        {"slow/big.gif", QByteArray("GIF89a") + QByteArray(150000, 'x')},
     };
 }
 
@@ -70,19 +71,23 @@ QList<QPair<int, int>> Bands(const QImage& screen, const std::function<bool(QRgb
     return bands;
 }
 
-// A solid block of that colour, `size` large, somewhere within `area`: what a bar glyph draws
-// and no letter does.
-bool HasBlock(const QImage& screen, QRgb colour, const QRect& area, QSize size) {
-    for (int y = area.top(); y + size.height() <= area.bottom() + 1; ++y)
-        for (int x = area.left(); x + size.width() <= area.right() + 1; ++x) {
+// The top left corner of the first solid block of that colour, `size` large, within `area`: what
+// a bar glyph draws and no letter does. Null when there is none.
+QPoint Block(const QImage& screen, QRgb colour, const QRect& area, QSize size) {
+    for (int x = area.left(); x + size.width() <= area.right() + 1; ++x)
+        for (int y = area.top(); y + size.height() <= area.bottom() + 1; ++y) {
             bool solid = true;
             for (int dy = 0; dy < size.height() && solid; ++dy)
                 for (int dx = 0; dx < size.width() && solid; ++dx)
                     solid = Near(screen.pixel(x + dx, y + dy), colour);
             if (solid)
-                return true;
+                return {x, y};
         }
-    return false;
+    return {};
+}
+
+bool HasBlock(const QImage& screen, QRgb colour, const QRect& area, QSize size) {
+    return !Block(screen, colour, area, size).isNull();
 }
 
 const QRgb kLed = qRgb(0, 255, 0);
@@ -140,17 +145,38 @@ TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrows
     ASSERT_TRUE(RealWindowDriver::WaitUntil([&] { return status() == kDownloading; }, 20000))
         << user.ProgramOutput().toStdString();
 
-    // The Sockets view: the slots show the items they fetch with their progress as bar
-    // characters, white blocks no letter makes.
+    // The Sockets view: a slot at work shows its item with the progress as bar characters (white
+    // blocks no letter makes), and a second later the same item with more bytes. A finished or
+    // idle row stays as it was; a slot that took another item shows another address.
     ASSERT_TRUE(user.ShowView("tsSockets"));
     ASSERT_TRUE(RealWindowDriver::WaitUntil(
         [&] {
-            const QImage screen = screens.Take("sockets.png");
-            const QRect list = Ink(screen, kSocketsBackground);
-            return !list.isEmpty() && HasBlock(screen, kWhite, list, QSize(5, 9));
+            const QImage before = screens.Take("sockets.png");
+            const QRect list = Ink(before, kSocketsBackground);
+            // The bars start the Progress column: the address lies left of them, the progress,
+            // bytes, size and status right of them.
+            const QPoint bar = list.isEmpty() ? QPoint() : Block(before, kWhite, list, QSize(5, 9));
+            if (bar.isNull())
+                return false;
+            // The view shows what its slots did once a second.
+            QThread::msleep(1500);
+            const QImage after = screens.Take("sockets-later.png");
+            const int split = bar.x() - 2;
+            auto white = [](QRgb p) { return Near(p, kWhite); };
+            // Rows as bands of text lines (rows whose bars touch make one band: then every row
+            // of it must keep its item).
+            for (const QPair<int, int>& lines : Bands(before, white, list, 1)) {
+                const int height = lines.second - lines.first + 1;
+                const QRect address(list.left(), lines.first, split - list.left(), height);
+                const QRect progress(split, lines.first, list.right() - split + 1, height);
+                if (HasBlock(before, kWhite, progress, QSize(5, 9)) && !Ink(before, kWhite, address).isEmpty() &&
+                    before.copy(address) == after.copy(address) && before.copy(progress) != after.copy(progress))
+                    return true;
+            }
+            return false;
         },
-        20000))
-        << "no slot at work";
+        30000))
+        << "no slot seen at work";
 
     // The LED digits: elapsed time, kilobytes received and rate, one line each. The middle one
     // shows more kilobytes a moment later.
@@ -171,15 +197,21 @@ TEST(RunViewsRealWindow, ARunIsWatchedInTheStripSocketsAndExploreAndItsCopyBrows
 
     // The Explore view lists the five items, each with its green "done" mark.
     ASSERT_TRUE(user.ShowView("tsExplore"));
-    QThread::msleep(500);
-    const QImage explore = screens.Take("explore.png");
     // The column of marks, found by their green, from the header down (the current row's mark
-    // is tinted by the selection).
-    const QRect marks = Ink(explore, kDoneMark);
-    ASSERT_FALSE(marks.isEmpty());
-    EXPECT_LE(marks.width(), 16);
-    const QRect column(marks.left(), marks.top() - 40, marks.width(), marks.height() + 40);
-    EXPECT_EQ(Bands(explore, Greenish, column, 3).size(), 5);
+    // is tinted by the selection); a loaded machine may take a while to paint the view.
+    int marked = 0;
+    RealWindowDriver::WaitUntil(
+        [&] {
+            const QImage explore = screens.Take("explore.png");
+            const QRect marks = Ink(explore, kDoneMark);
+            if (marks.isEmpty() || marks.width() > 16)
+                return false;
+            const QRect column(marks.left(), marks.top() - 40, marks.width(), marks.height() + 40);
+            marked = int(Bands(explore, Greenish, column, 3).size());
+            return marked == 5;
+        },
+        20000);
+    EXPECT_EQ(marked, 5);
 
     // With the server gone, the task chosen in the task list and browsed offline (Task, Browse,
     // Offline, Integrated Browser) shows its start page in the built-in browser.
