@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -67,6 +68,20 @@ public:
 
 private:
     bool ended_ = false;
+};
+
+// Counts the window's repaints: each is a flush of the whole window to the screen (through
+// OpenGL, in software without a graphics card, once a web view has been shown in it).
+class RepaintCounter final : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++Count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 } // namespace
@@ -115,6 +130,9 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window))
         std::fprintf(stderr, "the window was not shown\n");
     hosted.Sockets->SetConnections(connections);
+    RepaintCounter repaints;
+    window.installEventFilter(&repaints);
+    window.windowHandle()->installEventFilter(&repaints);
 
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
@@ -141,8 +159,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("window run (%s view shown): %.2f s wall from Go (the run started %.2f s after Go), "
-                "%.2f s processor, %d pages, %d resources, status %d\n",
-                qPrintable(viewName), wall, started / 1000.0, CpuSeconds() - cpu, task->PagesSaved,
-                task->ResourcesSaved, task->Status);
+                "%.2f s processor, %d repaints of the window, %d pages, %d resources, status %d\n",
+                qPrintable(viewName), wall, started / 1000.0, CpuSeconds() - cpu, repaints.Count,
+                task->PagesSaved, task->ResourcesSaved, task->Status);
     return messages.failed || task->Status != tsTaskComplete ? 1 : 0;
 }

@@ -26,7 +26,10 @@
 namespace {
 
 constexpr int kBottomHeight = 22;
-constexpr std::chrono::milliseconds kRefreshInterval{100};
+// The strip is redrawn at most this often while a run goes: counters change with every item and
+// the page worker's line with every page, and each redraw repaints the window (composited through
+// OpenGL once a web view has been shown in it, in software where there is no graphics card).
+constexpr std::chrono::milliseconds kRefreshInterval{250};
 constexpr int kTopHeight = 98; // with the status line, the strip is 120 high
 // A digit's segments take their length from the panel's height when its width allows at least this
 // much per digit, so that every LED panel draws digits of one size.
@@ -103,10 +106,19 @@ TFormStatus::TFormStatus(TarvikEngine& engine, QWidget* parent, ResourceReader r
         else
             ShowStatus(text, position, maximum);
     });
-    // The page worker writes its progress straight into the status line.
+    // The page worker writes its progress into the status line: the first text after a quiet
+    // spell at once, then the latest one at the strip's cadence.
+    lineTimer_.setSingleShot(true);
+    connect(&lineTimer_, &QTimer::timeout, this, &TFormStatus::ShowWorkerLine);
     connect(&engine_.Parser(), &TThreadParse::progress, this, [this](const QString& text) {
-        lblStatus_->setText(text);
-        PlaceBottom();
+        workerLine_ = text;
+        if (lineTimer_.isActive())
+            return;
+        const qint64 since = sinceLine_.isValid() ? sinceLine_.elapsed() : kRefreshInterval.count();
+        if (since >= kRefreshInterval.count())
+            ShowWorkerLine();
+        else
+            lineTimer_.start(int(kRefreshInterval.count() - since));
     });
     // Counters change with every item; they are redrawn a few times a second, not per item.
     refreshTimer_.setSingleShot(true);
@@ -391,7 +403,15 @@ void TFormStatus::SetStatusTask(TTKTask* task) {
     connect(task, &TTKTask::OnStatus, this, &TFormStatus::TaskStatusEvent);
 }
 
+void TFormStatus::ShowWorkerLine() {
+    sinceLine_.start();
+    lblStatus_->setText(workerLine_);
+    PlaceBottom();
+}
+
 void TFormStatus::ShowStatus(const QString& text, int position, int maximum) {
+    // A page worker's text still waiting is older than this one.
+    lineTimer_.stop();
     lblStatus_->setText(text);
     if (position == maximum) {
         progressBar_->hide();
@@ -407,6 +427,7 @@ void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum
     if (text.isEmpty()) {
         RefreshSoon();
     } else if (position == maximum) {
+        lineTimer_.stop();
         lblStatus_->clear();
         progressBar_->hide();
         PlaceBottom();

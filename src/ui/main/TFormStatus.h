@@ -3,6 +3,7 @@
 #include "ui/main/SystemResources.h"
 
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +70,8 @@ private:
     void BuildTop();
     void BuildBottom();
     void PlaceBottom();
+    // Shows the page worker's latest text in the status line.
+    void ShowWorkerLine();
     void PlaceChart();
     void WidenGauges();
     void ShowTaskName();
@@ -108,4 +111,8 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPointer<QProgressBar> gaugeResources_; // MMLEDGaugeResources; gone where not measured
     QTimer refreshTimer_;
+    // The page worker's latest text, shown when lineTimer_ fires.
+    QString workerLine_;
+    QTimer lineTimer_;
+    QElapsedTimer sinceLine_;
 };
