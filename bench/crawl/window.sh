@@ -36,8 +36,8 @@ fi
 [ "$(id -u)" -ne 0 ] || window_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
 echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg), window on $display_mode"
 echo
-echo "| Round | View shown | tarvik-cli wall | window wall | tarvik-cli CPU | window CPU | window / cli (wall, CPU) | Files saved (cli / window) | Converted links (window) | Load |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| Round | View shown | tarvik-cli wall | window wall (from Go) | tarvik-cli CPU | window CPU (from Go) | window / cli (wall, CPU) | Window repaints | Files saved (cli / window) | Converted links (window) | Load |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 
 # run NAME COMMAND...: runs the command with a fresh home and temporary folder under /usr/bin/time,
 # with the word COPY in it replaced by the copy's folder; sets wall and cpu (seconds), saved (files
@@ -58,7 +58,10 @@ run() {
     cpu=$(echo "$user + $system" | bc)
     saved=$(find "$work/$name/copy" -type f | wc -l)
     links=$(python3 "$here/check_links.py" "$work/$name/copy" "127.0.0.1:$port" 2>> "$work/$name/links" || true)
-    [ "$name" = window ] && grep "^window run" "$work/$name/out" >&2 || true
+    # The window's own figures from Go to the completion message, and its repaints.
+    from_go=$(sed -n 's/^window run.*: \([0-9.]*\) s wall from Go.*/\1/p' "$work/$name/out")
+    cpu_from_go=$(sed -n 's/.*, \([0-9.]*\) s processor.*/\1/p' "$work/$name/out")
+    repaints=$(sed -n 's/.*, \([0-9]*\) repaints.*/\1/p' "$work/$name/out")
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -69,8 +72,8 @@ for round in $(seq "$rounds"); do
         run cli "$cli" get "$start" --intranet COPY --connections 10
         cli_wall=$wall cli_cpu=$cpu cli_saved=$saved
         run window env "${window_env[@]}" "$window" "$start" COPY "$view" 10
-        printf '| %s | %s | %s s | %s s | %s s | %s s | %s, %s | %s / %s | %s | %s |\n' "$round" "$view" \
-            "$cli_wall" "$wall" "$cli_cpu" "$cpu" "$(ratio "$wall" "$cli_wall")" "$(ratio "$cpu" "$cli_cpu")" \
-            "$cli_saved" "$saved" "$links" "$load"
+        printf '| %s | %s | %s s | %s s (%s s) | %s s | %s s (%s s) | %s, %s | %s | %s / %s | %s | %s |\n' "$round" "$view" \
+            "$cli_wall" "$wall" "$from_go" "$cli_cpu" "$cpu" "$cpu_from_go" "$(ratio "$wall" "$cli_wall")" \
+            "$(ratio "$cpu" "$cli_cpu")" "$repaints" "$cli_saved" "$saved" "$links" "$load"
     done
 done

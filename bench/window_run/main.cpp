@@ -10,7 +10,8 @@
 //
 // view: Tasks, Sockets, Explore or Home. The home folder is $TARVIK_HOME (a fresh one, as for the
 // tarvik-cli run it is set beside), or a temporary folder. The window is painted on the display
-// of $DISPLAY (xvfb-run) or, with none, offscreen.
+// of $DISPLAY (xvfb-run) or, with none, offscreen. Go is clicked 3 seconds after the window is
+// shown ($SETTLE_MS); the figures printed run from Go to the completion message.
 
 #include "engine/documents/TTKApp.h"
 #include "engine/documents/TTKTask.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window))
         std::fprintf(stderr, "the window was not shown\n");
     hosted.Sockets->SetConnections(connections);
+    // A user types the address once the window has come up and its home page is shown: the
+    // start's own work (the web engine's above all) is over before Go.
+    QTest::qWait(qEnvironmentVariableIntValue("SETTLE_MS") > 0 ? qEnvironmentVariableIntValue("SETTLE_MS") : 3000);
     RepaintCounter repaints;
     window.installEventFilter(&repaints);
     window.windowHandle()->installEventFilter(&repaints);

@@ -26,10 +26,11 @@
 namespace {
 
 constexpr int kBottomHeight = 22;
-// The strip is redrawn at most this often while a run goes: counters change with every item and
+// While a run goes, the strip is redrawn at most this often: counters change with every item and
 // the page worker's line with every page, and each redraw repaints the window (composited through
-// OpenGL once a web view has been shown in it, in software where there is no graphics card).
-constexpr std::chrono::milliseconds kRefreshInterval{250};
+// OpenGL once a web view has been shown in it, in software where there is no graphics card, and
+// waiting for the display server). The first change after a quiet spell shows at once.
+constexpr std::chrono::milliseconds kRefreshInterval{500};
 constexpr int kTopHeight = 98; // with the status line, the strip is 120 high
 // A digit's segments take their length from the panel's height when its width allows at least this
 // much per digit, so that every LED panel draws digits of one size.
@@ -106,23 +107,13 @@ TFormStatus::TFormStatus(TarvikEngine& engine, QWidget* parent, ResourceReader r
         else
             ShowStatus(text, position, maximum);
     });
-    // The page worker writes its progress into the status line: the first text after a quiet
-    // spell at once, then the latest one at the strip's cadence.
-    lineTimer_.setSingleShot(true);
-    connect(&lineTimer_, &QTimer::timeout, this, &TFormStatus::ShowWorkerLine);
+    // The page worker writes its progress into the status line, with the counters.
     connect(&engine_.Parser(), &TThreadParse::progress, this, [this](const QString& text) {
         workerLine_ = text;
-        if (lineTimer_.isActive())
-            return;
-        const qint64 since = sinceLine_.isValid() ? sinceLine_.elapsed() : kRefreshInterval.count();
-        if (since >= kRefreshInterval.count())
-            ShowWorkerLine();
-        else
-            lineTimer_.start(int(kRefreshInterval.count() - since));
+        workerLineWaits_ = true;
+        RefreshSoon();
     });
-    // Counters change with every item; they are redrawn a few times a second, not per item.
     refreshTimer_.setSingleShot(true);
-    refreshTimer_.setInterval(kRefreshInterval);
     connect(&refreshTimer_, &QTimer::timeout, this, &TFormStatus::RefreshStatus);
     TThreadDownload& dispatcher = engine_.Dispatcher();
     connect(&dispatcher, &TThreadDownload::countersChanged, this, &TFormStatus::RefreshSoon);
@@ -403,15 +394,9 @@ void TFormStatus::SetStatusTask(TTKTask* task) {
     connect(task, &TTKTask::OnStatus, this, &TFormStatus::TaskStatusEvent);
 }
 
-void TFormStatus::ShowWorkerLine() {
-    sinceLine_.start();
-    lblStatus_->setText(workerLine_);
-    PlaceBottom();
-}
-
 void TFormStatus::ShowStatus(const QString& text, int position, int maximum) {
     // A page worker's text still waiting is older than this one.
-    lineTimer_.stop();
+    workerLineWaits_ = false;
     lblStatus_->setText(text);
     if (position == maximum) {
         progressBar_->hide();
@@ -427,7 +412,7 @@ void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum
     if (text.isEmpty()) {
         RefreshSoon();
     } else if (position == maximum) {
-        lineTimer_.stop();
+        workerLineWaits_ = false;
         lblStatus_->clear();
         progressBar_->hide();
         PlaceBottom();
@@ -437,8 +422,11 @@ void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum
 }
 
 void TFormStatus::RefreshSoon() {
-    if (!refreshTimer_.isActive())
-        refreshTimer_.start();
+    if (refreshTimer_.isActive())
+        return;
+    const qint64 interval = kRefreshInterval.count();
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : interval;
+    refreshTimer_.start(int(std::max<qint64>(0, interval - since)));
 }
 
 void TFormStatus::SetGauge(QProgressBar* gauge, int progress, int maximum) {
@@ -449,6 +437,13 @@ void TFormStatus::SetGauge(QProgressBar* gauge, int progress, int maximum) {
 }
 
 void TFormStatus::RefreshStatus() {
+    refreshTimer_.stop();
+    sinceRefresh_.start();
+    if (workerLineWaits_) {
+        workerLineWaits_ = false;
+        lblStatus_->setText(workerLine_);
+        PlaceBottom();
+    }
     const TTKTask* task = statusTask_;
     if (!task)
         return;

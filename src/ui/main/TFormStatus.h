@@ -46,9 +46,10 @@ public:
     // The shown task's status event: an empty text refreshes the counters (soon), a finished operation
     // clears the line, anything else is ShowStatus.
     void TaskStatusEvent(const QString& text, int position, int maximum);
-    // Gauges, LEDs and the rate from the shown task's counters.
+    // Gauges, LEDs and the rate from the shown task's counters, and the page worker's waiting text.
     void RefreshStatus();
-    // RefreshStatus within a tenth of a second, once for all the changes made meanwhile.
+    // RefreshStatus at once after a quiet spell, else within half a second, once for all the
+    // changes made meanwhile.
     void RefreshSoon();
     // Empties the chart, the gauges and the LEDs.
     void ResetStatus();
@@ -70,8 +71,6 @@ private:
     void BuildTop();
     void BuildBottom();
     void PlaceBottom();
-    // Shows the page worker's latest text in the status line.
-    void ShowWorkerLine();
     void PlaceChart();
     void WidenGauges();
     void ShowTaskName();
@@ -111,8 +110,8 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPointer<QProgressBar> gaugeResources_; // MMLEDGaugeResources; gone where not measured
     QTimer refreshTimer_;
-    // The page worker's latest text, shown when lineTimer_ fires.
+    QElapsedTimer sinceRefresh_;
+    // The page worker's latest text, shown at the next refresh.
     QString workerLine_;
-    QTimer lineTimer_;
-    QElapsedTimer sinceLine_;
+    bool workerLineWaits_ = false;
 };

@@ -131,12 +131,12 @@ TEST(StatusForm, TaskEventsAndShowStatusDifferOnAFinishedOperation) {
     emit f.engine->Runner().status("Stopping Task...");
     EXPECT_EQ(f.StatusText(), "Stopping Task...");
 
-    // The page worker's texts go into the line, the first at once and the latest of those that
-    // follow a moment later, and an empty one clears it; the operation's progress bar is left as
-    // it is. A text of the run control's does not give way to a worker's text older than it.
+    // The page worker's texts go into the line with the counters' next refresh (the latest of
+    // those that came meanwhile), and an empty one clears it; the operation's progress bar is left
+    // as it is. A text of the run control's does not give way to a worker's text older than it.
     f.form.ShowStatus("Zipping...", 4, 10);
     emit f.engine->Parser().progress("Parsing... Links: 12  New Links: 3");
-    EXPECT_EQ(f.StatusText(), "Parsing... Links: 12  New Links: 3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusText() == "Parsing... Links: 12  New Links: 3"; }));
     EXPECT_TRUE(bar->isVisible());
     emit f.engine->Parser().progress("Parsing... Links: 13  New Links: 3");
     emit f.engine->Parser().progress(QString());
@@ -144,7 +144,7 @@ TEST(StatusForm, TaskEventsAndShowStatusDifferOnAFinishedOperation) {
     emit f.engine->Parser().progress("Parsing... Links: 2  New Links: 1");
     emit f.engine->Parser().progress("Parsing... Links: 3  New Links: 1");
     emit f.engine->Runner().status("Ready");
-    QTest::qWait(400);
+    QTest::qWait(700);
     EXPECT_EQ(f.StatusText(), "Ready");
 
     // Other windows (the built-in browser) write into the line itself: it widens to the text.
