@@ -36,8 +36,10 @@ fi
 [ "$(id -u)" -ne 0 ] || window_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
 echo "site: $pages pages, $files files, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg), window on $display_mode"
 echo
-echo "| Round | View shown | tarvik-cli wall | window wall (from Go) | tarvik-cli CPU | window CPU (from Go) | window / cli (wall, CPU) | Window repaints | Files saved (cli / window) | Converted links (window) | Load |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+# The window's figures run from Go to the completion message; the whole program's (its start, the
+# home page and the 3 seconds before Go included) follow in brackets.
+echo "| Round | View shown | tarvik-cli wall | window wall | ratio | tarvik-cli CPU | window CPU | ratio | window repaints | files saved (cli / window) | converted links (window) | load |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 
 # run NAME COMMAND...: runs the command with a fresh home and temporary folder under /usr/bin/time,
 # with the word COPY in it replaced by the copy's folder; sets wall and cpu (seconds), saved (files
@@ -55,7 +57,7 @@ run() {
         "${command[@]}" > "$work/$name/out" 2>&1 || true
     # (The last line: a run that saved the copy with some items not found ends with status 3.)
     read -r wall user system < <(tail -1 "$work/$name/time")
-    cpu=$(echo "$user + $system" | bc)
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
     saved=$(find "$work/$name/copy" -type f | wc -l)
     links=$(python3 "$here/check_links.py" "$work/$name/copy" "127.0.0.1:$port" 2>> "$work/$name/links" || true)
     # The window's own figures from Go to the completion message, and its repaints.
@@ -72,8 +74,9 @@ for round in $(seq "$rounds"); do
         run cli "$cli" get "$start" --intranet COPY --connections 10
         cli_wall=$wall cli_cpu=$cpu cli_saved=$saved
         run window env "${window_env[@]}" "$window" "$start" COPY "$view" 10
-        printf '| %s | %s | %s s | %s s (%s s) | %s s | %s s (%s s) | %s, %s | %s | %s / %s | %s | %s |\n' "$round" "$view" \
-            "$cli_wall" "$wall" "$from_go" "$cli_cpu" "$cpu" "$cpu_from_go" "$(ratio "$wall" "$cli_wall")" \
-            "$(ratio "$cpu" "$cli_cpu")" "$repaints" "$cli_saved" "$saved" "$links" "$load"
+        printf '| %s | %s | %s s | %s s (%s s) | %s | %s s | %s s (%s s) | %s | %s | %s / %s | %s | %s |\n' \
+            "$round" "$view" "$cli_wall" "$from_go" "$wall" "$(ratio "$from_go" "$cli_wall")" \
+            "$cli_cpu" "$cpu_from_go" "$cpu" "$(ratio "$cpu_from_go" "$cli_cpu")" "$repaints" \
+            "$cli_saved" "$saved" "$links" "$load"
     done
 done
