@@ -6,8 +6,7 @@
 # usage: bench/crawl/run.sh [PAGES] [BUILD_FOLDER]      (default 20000 pages, build/)
 #        TOOLS="tarvik wget" bench/crawl/run.sh ...      (only these tools; "requests" adds the
 #                                                        bare HEAD and GET of every file,
-#                                                        "tarvik-fast" Tarvik's fast protocol,
-#                                                        "window" the run in the main window)
+#                                                        "tarvik-fast" Tarvik's fast protocol)
 #        GZIP=1 bench/crawl/run.sh ...                   (nginx codes pages for whoever asks)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -72,16 +71,6 @@ for tool in $tools; do
         measure "tarvik-cli get --fast (10 connections)" "$work/copy-tarvik-fast" \
             env TARVIK_HOME="$work/home-fast" TMPDIR="$work/tmp-fast" \
             "$build/tarvik-cli" get "$start" --intranet "$work/copy-tarvik-fast" --connections 10 --fast
-        ;;
-    window)
-        # The same run in the main window with its views (offscreen), as the address bar's Go
-        # makes it; VIEW is the view shown meanwhile (Sockets by default).
-        bench_program="$build/bench/window_run/window_run_bench"
-        [ -x "$bench_program" ] || { echo "| tarvik window | not built (-DTARVIK_BUILD_BENCH=ON) | | | | | |"; continue; }
-        mkdir -p "$work/tmp"
-        measure "tarvik window, ${VIEW:-Sockets} view shown (10 connections)" "$work/copy-window" \
-            env QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" \
-            "$bench_program" "$start" "$work/copy-window" "${VIEW:-Sockets}" 10
         ;;
     wget)
         have wget || { echo "| wget | not installed | | | | | |"; continue; }
