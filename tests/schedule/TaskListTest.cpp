@@ -145,6 +145,24 @@ TEST_F(TaskListTest, TheSchedulerTicksOnTheEventLoop) {
     EXPECT_GE(refreshes, 1);
 }
 
+// Run starts the task on the next turn of the event loop, not at the scheduler's next tick (a
+// minute away here); while the scheduler is stopped it waits as before.
+TEST_F(TaskListTest, RunStartsTheTaskWithoutWaitingForTheNextTick) {
+    WriteTask("Later", "General", tsTaskComplete);
+    Open();
+    TTKTask* task = list->TaskAt(0);
+    ASSERT_TRUE(list->RunTask(task, {}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(runs.started.isEmpty()) << "the scheduler is stopped";
+
+    list->StartScheduler(60000);
+    ASSERT_TRUE(list->RunTask(task, {}));
+    EXPECT_TRUE(runs.started.isEmpty()) << "not from within the command";
+    QCoreApplication::processEvents();
+    list->StopScheduler();
+    EXPECT_EQ(runs.started, QStringList{"Later"});
+}
+
 TEST_F(TaskListTest, DeletingSelectedTasksMovesTheirFilesToTheTrash) {
     const QString a = WriteTask("A");
     const QString b = WriteTask("B", "General", tsScheduled, "Now");

@@ -2,8 +2,8 @@
 
 #include "ui/main/SystemResources.h"
 
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
