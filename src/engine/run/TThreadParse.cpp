@@ -73,11 +73,10 @@ void TThreadParse::Start(TTKTask* task) {
     // Once the queue file records a page as parsed, its downloaded text is no longer needed.
     TaskQueue* queue = &task->Queue;
     queue->AfterSave = [journal = journal_, queue] {
-        journal.Confirm([queue](int page) -> std::optional<QByteArray> {
+        journal.Confirm([queue](int page) {
             const TTKQItem* item = queue->Item(page);
-            if (item && item->State == qsSaved)
-                return std::nullopt; // still waiting for the page worker's record
-            return queue->AddressLine(page);
+            // A page still awaiting parse waits for the page worker's record.
+            return !item || item->State != qsSaved;
         });
     };
     {
@@ -247,7 +246,7 @@ void TThreadParse::ParsePage(TTKTask& task, TTKQItem* item) {
         HandOverFinished();
     // A page converted before the program was stopped, but not yet recorded as parsed, is
     // converted again from its downloaded text.
-    const QByteArray downloaded = journal_.TextToParse(job.page.URL, item->Number(), *text);
+    const QByteArray downloaded = journal_.TextToParse(job.page.URL, item->Number(), job.localFile, *text);
 
     PassCounts shown{-1, -1};
     auto outcome = std::make_shared<PageOutcome>();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // The states a page and its journal entry can be left in by a kill at any step of a conversion,
 // and what the next start makes of each: the page is always converted from its download, once.
@@ -36,7 +37,7 @@ protected:
     ParseJournal Restarted() const { return ParseJournal(folder); }
     // The text the worker would convert, and the conversion written with it.
     QByteArray ToParse(const ParseJournal& journal) const {
-        return journal.TextToParse(kURL, kPage, PageTextOf(Read(page)));
+        return journal.TextToParse(kURL, kPage, page, PageTextOf(Read(page)));
     }
     QStringList Entries() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
     // Nothing but the page beside the page: no temporary name is ever left there.
@@ -64,43 +65,47 @@ TEST_F(ParseJournalTest, AConversionKeepsTheDownloadUntilTheQueueRecordsIt) {
     // Stopped now, the next start converts the download again, not the conversion.
     EXPECT_EQ(ToParse(Restarted()), kDownloaded);
     // Not recorded yet: kept. Recorded: let go, folder and all.
-    journal.Confirm([](int) { return std::optional<QByteArray>(); });
+    journal.Confirm([](int) { return false; });
     EXPECT_EQ(Entries().size(), 1);
-    journal.Confirm([](int number) { return number == kPage ? std::optional(kURL) : std::nullopt; });
+    journal.Confirm([](int number) { return number == kPage; });
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(ToParse(Restarted()), kConverted);
 }
 
 TEST_F(ParseJournalTest, EveryStateAKillCanLeaveIsConvertedOnceFromTheDownload) {
-    // Reach each state by a real conversion, then rewind the files to it.
+    // Reach each state by a real conversion, then rewind the files to it: the page is rewritten
+    // in its own file, so a kill can leave it part converted.
     Write(page, kDownloaded);
     Convert(ParseJournal(folder), kConverted);
     ASSERT_EQ(Entries().size(), 1);
-    const QString entry = folder + Entries().first();
+    const QString journalFile = folder + Entries().first();
+    const QByteArray record = Read(journalFile);
+    const QByteArray mixed = kConverted.left(10) + kDownloaded.mid(10);
 
     struct State {
         const char* name;
         QByteArray pageHolds;
-        QByteArray entryHolds; // empty: no entry
+        bool recorded; // the download is in the journal
     };
     const State states[] = {
-        {"before anything was written", kDownloaded, {}},
-        {"the conversion named as the entry, not yet swapped in", kDownloaded, kConverted},
-        {"swapped in", kConverted, kDownloaded},
+        {"before anything was written", kDownloaded, false},
+        {"the download recorded, the page not yet rewritten", kDownloaded, true},
+        {"the page rewritten in part", mixed, true},
+        {"the page rewritten", kConverted, true},
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         QDir(folder).removeRecursively();
         Write(page, state.pageHolds);
-        if (!state.entryHolds.isEmpty())
-            Write(entry, state.entryHolds);
+        if (state.recorded)
+            Write(journalFile, record);
 
         const ParseJournal journal = Restarted();
         EXPECT_EQ(ToParse(journal), kDownloaded);
         Convert(journal, kConverted);
         EXPECT_EQ(Read(page), kConverted);
         EXPECT_EQ(ToParse(Restarted()), kDownloaded);
-        EXPECT_EQ(Entries(), QStringList{QFileInfo(entry).fileName()});
+        EXPECT_EQ(Entries().size(), 1); // the earlier journal file went with its only record
         EXPECT_EQ(PageFolder(), QStringList{"page.htm"});
     }
 }
@@ -124,16 +129,60 @@ TEST_F(ParseJournalTest, ConvertedAgainDifferentlyTheDownloadMovesToTheNewEntry)
 TEST_F(ParseJournalTest, APageFetchedAgainIsParsedFromItsNewDownload) {
     Write(page, kDownloaded);
     Convert(ParseJournal(folder), kConverted);
-    // The entry belongs to the old conversion; the new download matches nothing.
+    // A download is saved as a new file in the page's place; the record belongs to the old file
+    // and its conversion, and the new download matches neither.
     const QByteArray fresh = "<a href=\"http://site.test/b.htm\">b</a>\r\n";
-    Write(page, fresh);
+    Write(page + ".new", fresh);
+    ASSERT_TRUE(QFile::remove(page));
+    ASSERT_TRUE(QFile::rename(page + ".new", page));
     EXPECT_EQ(ToParse(Restarted()), fresh);
+}
+
+TEST_F(ParseJournalTest, APageFileWithAnotherNameIsReplacedNotRewritten) {
+    // The other name (a user's copy made with a hard link) keeps the download.
+    Write(page, kDownloaded);
+    const QString other = dir.filePath("elsewhere.htm");
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(other).constData()), 0);
+    const ParseJournal journal(folder);
+    Convert(journal, kConverted);
+    EXPECT_EQ(Read(page), kConverted);
+    EXPECT_EQ(Read(other), kDownloaded);
+    EXPECT_EQ(ToParse(Restarted()), kDownloaded);
+}
+
+TEST_F(ParseJournalTest, AJournalFileGoesOnceEveryPageInItIsRecorded) {
+    // Many pages, more than one journal file holds; each page converted once, in order.
+    const ParseJournal journal(folder);
+    const QByteArray large(300 * 1024, 'x');
+    const int pages = 10;
+    for (int n = 0; n < pages; ++n) {
+        const QString file = dir.filePath(QString("copy/site.test/p%1.htm").arg(n));
+        const QByteArray url = "http://site.test/p" + QByteArray::number(n) + ".htm";
+        Write(file, large + "\r\n");
+        const QByteArray text = journal.TextToParse(url, n, file, PageTextOf(Read(file)));
+        ASSERT_EQ(journal.Convert(url, n, file, text, "p" + QByteArray::number(n) + "\r\n"),
+                  ParseJournal::Result::Written);
+    }
+    const qsizetype files = Entries().size();
+    EXPECT_GT(files, 1);
+    // The first half recorded: the files holding only those pages go, the others stay.
+    journal.Confirm([&](int n) { return n < pages / 2; });
+    EXPECT_LT(Entries().size(), files);
+    EXPECT_GE(Entries().size(), 1);
+    // Stopped now, the pages not yet recorded are converted again from their downloads.
+    for (int n = pages / 2; n < pages; ++n) {
+        const QString file = dir.filePath(QString("copy/site.test/p%1.htm").arg(n));
+        const QByteArray url = "http://site.test/p" + QByteArray::number(n) + ".htm";
+        EXPECT_EQ(Restarted().TextToParse(url, n, file, PageTextOf(Read(file))), large + "\r\n") << n;
+    }
+    journal.Confirm([](int) { return true; });
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(ParseJournalTest, WithoutAJournalThePageIsSimplyRewritten) {
     Write(page, kDownloaded);
     const ParseJournal none;
-    EXPECT_EQ(none.TextToParse(kURL, kPage, kDownloaded), kDownloaded);
+    EXPECT_EQ(none.TextToParse(kURL, kPage, page, kDownloaded), kDownloaded);
     EXPECT_EQ(none.Convert(kURL, kPage, page, kDownloaded, kConverted), ParseJournal::Result::Written);
     EXPECT_EQ(Read(page), kConverted);
 }
