@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -40,22 +41,13 @@ struct RecordHead {
     std::uint32_t bornNanoseconds;
     std::uint32_t bornKnown;
     std::int64_t size; // of the text that follows
+    // Set once the page file holds the whole conversion: from then on only a file that holds
+    // that conversion was made from this record.
+    std::uint32_t done;
+    std::uint32_t reserved;
 };
-static_assert(sizeof(RecordHead) == 88);
+static_assert(sizeof(RecordHead) == 96);
 constexpr char kMagic[4] = {'T', 'P', 'J', '1'};
-
-bool WriteAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 bool ReadAllAt(int fd, char* data, qint64 size, qint64 offset) {
     while (size > 0) {
@@ -71,7 +63,13 @@ bool ReadAllAt(int fd, char* data, qint64 size, qint64 offset) {
     return true;
 }
 
+bool stopBeforeRewriting = false;
+
 } // namespace
+
+void ParseJournal::StopBeforeRewritingForTesting(bool stop) {
+    stopBeforeRewriting = stop;
+}
 
 bool ParseJournal::FileIdentity::SameAs(const FileIdentity& other) const {
     if (inode == 0 || inode != other.inode || device != other.device)
@@ -187,6 +185,7 @@ void ParseJournal::ForEachRecord(int number, const std::function<void(const QByt
         record.file.bornSeconds = head.bornSeconds;
         record.file.bornNanoseconds = head.bornNanoseconds;
         record.file.bornKnown = head.bornKnown;
+        record.done = head.done != 0;
         take(QByteArray(head.key, sizeof head.key), record);
         at = record.offset + record.size;
     }
@@ -224,7 +223,7 @@ bool ParseJournal::AppendLocked(Record& record, const QByteArray& key, const QBy
         const int number = e.nextNumber++;
         const QByteArray path = QFile::encodeName(JournalPath(number));
         const auto create = [&] {
-            return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+            return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         };
         e.fd = create();
         if (e.fd < 0 && errno == ENOENT && QDir().mkpath(folder_))
@@ -251,14 +250,15 @@ bool ParseJournal::AppendLocked(Record& record, const QByteArray& key, const QBy
     const qint64 whole = qint64(sizeof head) + downloaded.size();
     ssize_t n;
     do
-        n = ::writev(e.fd, parts, 2);
+        n = ::pwritev(e.fd, parts, 2, e.currentSize);
     while (n < 0 && errno == EINTR);
     bool written = n == whole;
-    if (!written && n > 0 && n >= qint64(sizeof head))
-        written = WriteAll(e.fd, downloaded.constData() + (n - qint64(sizeof head)), whole - n);
-    else if (!written && n > 0)
-        written = WriteAll(e.fd, reinterpret_cast<const char*>(&head) + n, qint64(sizeof head) - n) &&
-                  WriteAll(e.fd, downloaded.constData(), downloaded.size());
+    if (!written && n >= 0) {
+        // Rarely taken: the rest after a short write.
+        QByteArray rest(reinterpret_cast<const char*>(&head), sizeof head);
+        rest += downloaded;
+        written = WriteAllAt(e.fd, rest.constData() + n, whole - n, e.currentSize + n);
+    }
     if (!written) {
         // A record cut short must not stand before the next one.
         if (::ftruncate(e.fd, e.currentSize) != 0) {
@@ -274,6 +274,22 @@ bool ParseJournal::AppendLocked(Record& record, const QByteArray& key, const QBy
     e.currentSize += whole;
     ++e.journals[e.current].pending;
     return true;
+}
+
+void ParseJournal::MarkDone(const Record& record) const {
+    std::lock_guard<std::mutex> lock(entries_->mutex);
+    const Entries& e = *entries_;
+    const std::uint32_t done = 1;
+    const qint64 at = record.offset - qint64(sizeof(RecordHead)) + qint64(offsetof(RecordHead, done));
+    if (record.journal == e.current && e.fd >= 0) {
+        WriteAllAt(e.fd, reinterpret_cast<const char*>(&done), sizeof done, at);
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(JournalPath(record.journal)).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        WriteAllAt(fd, reinterpret_cast<const char*>(&done), sizeof done, at);
+        ::close(fd);
+    }
 }
 
 std::optional<QByteArray> ParseJournal::ReadLocked(const Record& record) const {
@@ -331,8 +347,9 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QStr
     } else {
         return fileText;
     }
+    // A rewrite that was not finished left the file (the same file) part converted.
     const bool converted = DigestOf(fileText) == record.converted ||
-                           record.file.SameAs(IdentityOf(-1, QFile::encodeName(pageFile).constData()));
+                           (!record.done && record.file.SameAs(IdentityOf(-1, QFile::encodeName(pageFile).constData())));
     const std::optional<QByteArray> downloaded = converted ? ReadLocked(record) : std::nullopt;
     if (!downloaded) {
         // Fetched again since: the record is of no more use.
@@ -380,8 +397,17 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, int page, cons
             ReleaseLocked(*earlier);
         entries_->byPage.insert(page, record.journal);
     }
-    if (fd < 0)
-        return WritePageFile(pageFile, converted, error) ? Result::Written : Result::NotWritten;
+    if (stopBeforeRewriting) {
+        if (fd >= 0)
+            ::close(fd);
+        return Result::Written;
+    }
+    if (fd < 0) {
+        if (!WritePageFile(pageFile, converted, error))
+            return Result::NotWritten;
+        MarkDone(record);
+        return Result::Written;
+    }
     // What lies beyond the old end is written first: a full disk then leaves the page as it was.
     bool written = true;
     const qint64 total = converted.size();
@@ -394,8 +420,10 @@ ParseJournal::Result ParseJournal::Convert(const QByteArray& url, int page, cons
                   (total >= size || ::ftruncate(fd, total) == 0);
     const int code = errno;
     const bool closed = ::close(fd) == 0;
-    if (written && closed)
+    if (written && closed) {
+        MarkDone(record);
         return Result::Written;
+    }
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(code));
     return Result::NotWritten;

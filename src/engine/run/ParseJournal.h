@@ -26,10 +26,11 @@ class TTKTask;
 // itself is then rewritten in its own file: a page costs no file of its own in the journal and
 // no new name beside it, which a crawl of many small pages would pay for in every folder
 // operation. A record names its page by a hash of the address, by a hash of the converted text
-// and by the page file's identity (the file system's number for it and when it was made): a
-// page file that is that file, or that holds that conversion, was converted from the record's
-// text, even if the program was stopped in the middle of rewriting it. A page fetched again
-// since is a new file that holds another text, and is parsed from its new download.
+// and by the page file's identity (the file system's number for it and when it was made), and
+// says once the page file holds the whole conversion. A page file that holds that conversion was
+// converted from the record's text; so was the same file while its rewrite was not finished
+// (the program was stopped in the middle of it). A page fetched again since holds another text
+// and is parsed from its new download.
 //
 // Copies of a journal share what they know of the records made or found in this run.
 class ParseJournal {
@@ -61,6 +62,10 @@ public:
     // Forgets every page (a run from the start, or a run that completed).
     void Clear() const;
 
+    // Tests: Convert stops once the download is kept, before the page is touched, as a kill
+    // there would.
+    static void StopBeforeRewritingForTesting(bool stop);
+
 private:
     using Digest = std::array<char, 20>;
     // Which file a page file is: the same number on the same device, made at the same moment.
@@ -79,6 +84,7 @@ private:
         qint64 size = 0;     // of its text
         Digest converted{};  // of the converted text as it reads back from the page file
         FileIdentity file;   // the page file that was rewritten
+        bool done = false;   // the page file was written whole
     };
     struct JournalFile {
         int pending = 0; // records in it that are still needed
@@ -109,6 +115,8 @@ private:
     // Appends a record of `downloaded`; false when it could not be written whole.
     bool AppendLocked(Record& record, const QByteArray& key, const QByteArray& downloaded) const;
     std::optional<QByteArray> ReadLocked(const Record& record) const;
+    // Notes in the record that its page file now holds the whole conversion.
+    void MarkDone(const Record& record) const;
     QString JournalPath(int number) const;
     QByteArray OldEntryText(const QByteArray& key, const QByteArray& fileText) const;
     static Digest DigestOf(const QByteArray& text);

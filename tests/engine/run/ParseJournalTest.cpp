@@ -73,39 +73,42 @@ TEST_F(ParseJournalTest, AConversionKeepsTheDownloadUntilTheQueueRecordsIt) {
 }
 
 TEST_F(ParseJournalTest, EveryStateAKillCanLeaveIsConvertedOnceFromTheDownload) {
-    // Reach each state by a real conversion, then rewind the files to it: the page is rewritten
-    // in its own file, so a kill can leave it part converted.
-    Write(page, kDownloaded);
-    Convert(ParseJournal(folder), kConverted);
-    ASSERT_EQ(Entries().size(), 1);
-    const QString journalFile = folder + Entries().first();
-    const QByteArray record = Read(journalFile);
+    // The page is rewritten in its own file, so a kill can leave it part converted. Each state is
+    // reached by a conversion stopped where a kill would stop it, the page file then set as the
+    // rewrite had left it.
     const QByteArray mixed = kConverted.left(10) + kDownloaded.mid(10);
-
     struct State {
         const char* name;
-        QByteArray pageHolds;
         bool recorded; // the download is in the journal
+        bool rewritten; // the rewrite was finished
+        QByteArray pageHolds;
     };
     const State states[] = {
-        {"before anything was written", kDownloaded, false},
-        {"the download recorded, the page not yet rewritten", kDownloaded, true},
-        {"the page rewritten in part", mixed, true},
-        {"the page rewritten", kConverted, true},
+        {"before anything was written", false, false, kDownloaded},
+        {"the download recorded, the page not yet rewritten", true, false, kDownloaded},
+        {"the page rewritten in part", true, false, mixed},
+        {"the page rewritten in full, not yet noted", true, false, kConverted},
+        {"the page rewritten", true, true, kConverted},
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         QDir(folder).removeRecursively();
+        QFile::remove(page);
+        Write(page, kDownloaded);
+        if (state.recorded) {
+            ParseJournal::StopBeforeRewritingForTesting(!state.rewritten);
+            Convert(ParseJournal(folder), kConverted);
+            ParseJournal::StopBeforeRewritingForTesting(false);
+        }
+        // Written into the same file, as the rewrite does.
         Write(page, state.pageHolds);
-        if (state.recorded)
-            Write(journalFile, record);
 
         const ParseJournal journal = Restarted();
         EXPECT_EQ(ToParse(journal), kDownloaded);
         Convert(journal, kConverted);
         EXPECT_EQ(Read(page), kConverted);
         EXPECT_EQ(ToParse(Restarted()), kDownloaded);
-        EXPECT_EQ(Entries().size(), 1); // the earlier journal file went with its only record
+        EXPECT_EQ(Entries().size(), 1); // an earlier journal file went with its only record
         EXPECT_EQ(PageFolder(), QStringList{"page.htm"});
     }
 }
@@ -129,12 +132,9 @@ TEST_F(ParseJournalTest, ConvertedAgainDifferentlyTheDownloadMovesToTheNewEntry)
 TEST_F(ParseJournalTest, APageFetchedAgainIsParsedFromItsNewDownload) {
     Write(page, kDownloaded);
     Convert(ParseJournal(folder), kConverted);
-    // A download is saved as a new file in the page's place; the record belongs to the old file
-    // and its conversion, and the new download matches neither.
+    // The entry belongs to the old conversion; the new download matches nothing.
     const QByteArray fresh = "<a href=\"http://site.test/b.htm\">b</a>\r\n";
-    Write(page + ".new", fresh);
-    ASSERT_TRUE(QFile::remove(page));
-    ASSERT_TRUE(QFile::rename(page + ".new", page));
+    Write(page, fresh);
     EXPECT_EQ(ToParse(Restarted()), fresh);
 }
 
