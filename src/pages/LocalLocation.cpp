@@ -6,6 +6,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // Room a collapsed chain of folders leaves for the file name and its separator.
@@ -37,6 +40,9 @@ bool SurelyWithin(const QString& text, qsizetype bytes) {
 
 // "." and "..", also when written with "%2e", would step through folders instead of naming one.
 bool IsDotName(const QByteArray& name) {
+    // No longer than "%2e%2e", and made of dots and "%2e" only.
+    if (name.isEmpty() || name.size() > 6 || (name[0] != '.' && name[0] != '%'))
+        return false;
     const QByteArray plain = ReplaceAllNoCase(name, "%2e", ".");
     return plain == "." || plain == "..";
 }
@@ -62,16 +68,19 @@ QByteArray ServerPageName(const QByteArray& fileName, const QByteArray& extensio
     static const char* const kReplaced[] = {".asp", ".shtml", ".phtml"};
     static const char* const kExtended[] = {".aspx", ".jsp",  ".jspx", ".jhtml", ".php",  ".php3", ".php4",
                                             ".php5", ".shtm", ".stm",  ".cfm",   ".cfml", ".cgi",  ".pl"};
-    if (extension.isEmpty())
+    // No server extension is longer than ".jhtml"; most extensions are compared without a copy.
+    if (extension.isEmpty() || extension.size() > 6)
         return fileName;
-    const QByteArray lower = extension.toLower();
+    const auto is = [&extension](const char* known) {
+        return extension.compare(known, Qt::CaseInsensitive) == 0;
+    };
     for (const char* known : kReplaced) {
-        if (lower == known)
+        if (is(known))
             return fileName.left(fileName.size() - extension.size()) + ".html";
     }
     if (!hasQuery) {
         for (const char* known : kExtended) {
-            if (lower == known)
+            if (is(known))
                 return fileName + ".html";
         }
     }
@@ -148,8 +157,10 @@ QStringList MakeFolders(const TssURL& parts) {
 QStringList FoldersOf(const TssURL& parts) {
     constexpr qsizetype kRemembered = 4096;
     thread_local QHash<QByteArray, QStringList> made;
-    QByteArray key;
-    key.reserve(parts.Host.size() + parts.Port.size() + 3 + parts.Path.size());
+    // The key is built in one buffer kept for the thread: a look-up that finds the list costs
+    // no allocation.
+    thread_local QByteArray key;
+    key.resize(0);
     // The scheme counts only where it changes the default port.
     key.append(parts.Host).append(':').append(parts.Port).append(IsSecureURL(parts.Protocol) ? 's' : ' ');
     key.append('\n').append(parts.Path);
@@ -286,10 +297,23 @@ QString LocalLocation::ShortenComponent(const QString& name) {
 
 QByteArray LocalLocation::EncodeForLink(const QString& name) {
     static const char kHex[] = "0123456789ABCDEF";
+    static const auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (int u = 0; u < 256; ++u)
+            special[std::size_t(u)] = u < 0x20 || u >= 0x7F || QByteArrayView("%#?&\"'<>\\`").contains(char(u));
+        return special;
+    }();
+    const QByteArray bytes = name.toUtf8();
+    // Most names need no escape: they are their own link text.
+    const auto plain = std::none_of(bytes.cbegin(), bytes.cend(),
+                                    [](char c) { return kSpecial[static_cast<unsigned char>(c)]; });
+    if (plain)
+        return bytes;
     QByteArray link;
-    for (char c : name.toUtf8()) {
+    link.reserve(bytes.size() * 3);
+    for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        const bool special = u < 0x20 || u >= 0x7F || QByteArrayView("%#?&\"'<>\\`").contains(c);
+        const bool special = kSpecial[u];
         if (special) {
             link += '%';
             link += kHex[u >> 4];

@@ -10,11 +10,12 @@ char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool EqualNoCaseAt(const QByteArray& text, qsizetype at, const QByteArray& sought) {
+bool EqualNoCaseAt(QByteArrayView text, qsizetype at, QByteArrayView sought) {
     if (at < 0 || at + sought.size() > text.size())
         return false;
+    const char* const t = text.data() + at;
     for (qsizetype i = 0; i < sought.size(); ++i) {
-        if (LowerAscii(text[at + i]) != LowerAscii(sought[i]))
+        if (LowerAscii(t[i]) != LowerAscii(sought[i]))
             return false;
     }
     return true;
@@ -43,21 +44,23 @@ bool IsDoubleDotSegment(QByteArrayView segment) {
 
 } // namespace
 
-bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix) {
+bool StartsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return EqualNoCaseAt(text, 0, prefix);
 }
 
-qsizetype IndexOfNoCase(const QByteArray& text, const QByteArray& sought, qsizetype from) {
+qsizetype IndexOfNoCase(QByteArrayView text, QByteArrayView sought, qsizetype from) {
     if (sought.isEmpty())
         return from <= text.size() ? from : -1;
+    const char first = LowerAscii(sought[0]);
+    const char* const t = text.data();
     for (qsizetype i = qMax<qsizetype>(from, 0); i + sought.size() <= text.size(); ++i) {
-        if (EqualNoCaseAt(text, i, sought))
+        if (LowerAscii(t[i]) == first && EqualNoCaseAt(text, i, sought))
             return i;
     }
     return -1;
 }
 
-QByteArray ReplaceAllNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with) {
+QByteArray ReplaceAllNoCase(QByteArray text, QByteArrayView sought, QByteArrayView with) {
     if (sought.isEmpty())
         return text;
     qsizetype at = IndexOfNoCase(text, sought);
@@ -182,7 +185,7 @@ QByteArray RemoveDotSegments(const QByteArray& url) {
     const qsizetype start = url.indexOf('/', scheme + 3);
     if (start < 0 || start >= end)
         return url;
-    const QByteArray path = url.mid(start, end - start);
+    const QByteArrayView path = QByteArrayView(url).sliced(start, end - start);
     // Most addresses have no dot segment: they are returned as they are.
     if (!path.contains("/.") && IndexOfNoCase(path, "/%2e") < 0)
         return url;
@@ -320,6 +323,6 @@ QByteArray CleanText(const QByteArray& text) {
     return result.mid(start, end - start);
 }
 
-bool ContainsText(const QByteArray& text, const QByteArray& sought) {
+bool ContainsText(QByteArrayView text, QByteArrayView sought) {
     return IndexOfNoCase(text, sought) >= 0;
 }

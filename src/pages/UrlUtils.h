@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 class TssURL;
 
@@ -73,9 +74,10 @@ QByteArray FetchedURL(const QByteArray& url);
 QByteArray CleanText(const QByteArray& text);
 
 // True when `sought` occurs in `text`, ignoring case.
-bool ContainsText(const QByteArray& text, const QByteArray& sought);
+bool ContainsText(QByteArrayView text, QByteArrayView sought);
 
 // Case-insensitive (ASCII) helpers used by the page functions.
-bool StartsWithNoCase(const QByteArray& text, const QByteArray& prefix);
-qsizetype IndexOfNoCase(const QByteArray& text, const QByteArray& sought, qsizetype from = 0);
-QByteArray ReplaceAllNoCase(QByteArray text, const QByteArray& sought, const QByteArray& with);
+// They take views: a literal or a part of a text is looked at where it is, never copied.
+bool StartsWithNoCase(QByteArrayView text, QByteArrayView prefix);
+qsizetype IndexOfNoCase(QByteArrayView text, QByteArrayView sought, qsizetype from = 0);
+QByteArray ReplaceAllNoCase(QByteArray text, QByteArrayView sought, QByteArrayView with);

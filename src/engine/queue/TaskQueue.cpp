@@ -538,7 +538,8 @@ TTKQItem* TaskQueue::LocalFileOwner(const TTKQItem* item) const {
     if (n < 0)
         return nullptr;
     EnsureFileIndexLocked();
-    const int owner = FindFileLocked(LocalFileKey(lines_[std::size_t(n)].Address()));
+    // The item's own file is found without working its name out a second time.
+    const int owner = FindFileLocked(LocalFileKey(lines_[std::size_t(n)].Address()), n);
     if (owner < 0 || owner == n)
         return nullptr;
     TTKQItem* found = &items_[std::size_t(owner)];
@@ -550,12 +551,15 @@ QByteArray TaskQueue::LocalFileKey(QByteArrayView url) {
     return LocalLocation::OfURL(url.toByteArray()).RelativePath().toUtf8();
 }
 
-int TaskQueue::FindFileLocked(const QByteArray& key) const {
+int TaskQueue::FindFileLocked(const QByteArray& key, int known) const {
     QByteArray other; // the key of an item met in the index, alive while it is compared
-    return fileIndex_.Find(key, [this, &other](int n) {
-        other = LocalFileKey(lines_[std::size_t(n)].Address());
-        return QByteArrayView(other);
-    });
+    return fileIndex_.Find(
+        key,
+        [this, &other](int n) {
+            other = LocalFileKey(lines_[std::size_t(n)].Address());
+            return QByteArrayView(other);
+        },
+        known);
 }
 
 void TaskQueue::EnsureFileIndexLocked() const {

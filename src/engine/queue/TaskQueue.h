@@ -167,7 +167,7 @@ private:
     // Where the file of an address lies below the copy's folder, as index text.
     static QByteArray LocalFileKey(QByteArrayView url);
     // The number of the item that owns the file with `key`, or -1. Caller holds the lock.
-    int FindFileLocked(const QByteArray& key) const;
+    int FindFileLocked(const QByteArray& key, int known = -1) const;
     // The file index is made at its first use in a run (most runs never need it before). Caller
     // holds the lock.
     void EnsureFileIndexLocked() const;

@@ -103,12 +103,13 @@ void UrlIndex::Insert(QByteArrayView url, int number) {
     ++size_;
 }
 
-int UrlIndex::Find(QByteArrayView url, const AddressOf& addressOf) const {
+int UrlIndex::Find(QByteArrayView url, const AddressOf& addressOf, int known) const {
     if (slots_.empty())
         return -1;
     const std::uint32_t hash = Short(Hash(url));
     for (std::size_t i = Start(hash); slots_[i].number >= 0; i = (i + 1) & (slots_.size() - 1)) {
-        if (slots_[i].hash == hash && EqualIgnoringCase(addressOf(slots_[i].number), url))
+        if (slots_[i].hash == hash &&
+            (slots_[i].number == known || EqualIgnoringCase(addressOf(slots_[i].number), url)))
             return slots_[i].number;
     }
     return -1;

@@ -19,8 +19,10 @@ public:
     void Clear();
     void Reserve(std::size_t count);
     void Insert(QByteArrayView url, int number);
-    // The number of an item whose address equals `url` ignoring case, or -1.
-    int Find(QByteArrayView url, const AddressOf& addressOf) const;
+    // The number of an item whose address equals `url` ignoring case, or -1. `known`, when
+    // given, is a number whose own address is `url`: met on the probe line, it is taken without
+    // asking for its address (an index holds each address once).
+    int Find(QByteArrayView url, const AddressOf& addressOf, int known = -1) const;
     std::size_t Size() const { return size_; }
 
     static std::uint64_t Hash(QByteArrayView url);
