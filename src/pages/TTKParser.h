@@ -3,6 +3,7 @@
 #include "pages/ScanText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // A scanner for links in a page text, without a document tree: it walks the text looking either
 // for tags that carry an attribute (tag mode) or for quoted strings (string modes), by plain text
@@ -61,14 +62,14 @@ public:
 private:
     // The last occurrence of a text that starts at or before a limit that grows from call to call.
     struct LastBefore {
-        QByteArray needle;
+        QByteArrayView needle; // a literal
         qsizetype scannedTo = -1; // starts up to here have been examined
         qsizetype last = -1;
         bool started = false;
     };
     // The last occurrence of a text anywhere in the text.
     struct LastInText {
-        QByteArray needle;
+        QByteArrayView needle; // a literal
         qsizetype last = -1;
         bool known = false;
     };

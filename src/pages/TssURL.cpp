@@ -1,6 +1,21 @@
 #include "pages/TssURL.h"
 
 void TssURL::SplitURL(const QByteArray& url) {
+    // The steps of a link's journey (resolving, its file type, the filter, its local name) each
+    // split the same address in turn: the last split of each thread is kept, and its parts are
+    // shared rather than cut again.
+    thread_local TssURL last;
+    thread_local bool lastKnown = false;
+    if (lastKnown && url.size() == last.URL.size() && url == last.URL) {
+        *this = last;
+        return;
+    }
+    Split(url);
+    last = *this;
+    lastKnown = true;
+}
+
+void TssURL::Split(const QByteArray& url) {
     *this = TssURL();
     URL = url;
     // The parts are cut straight from the text by position; only a backslash makes a copy.

@@ -22,4 +22,7 @@ public:
     QByteArray Extension; // from the file name's last "." on, or empty
     QByteArray Query;     // from the first "?" to the end, "?" included
     QByteArray Fragment;  // from the file name's first "#" on, "#" included
+
+private:
+    void Split(const QByteArray& url);
 };

@@ -3,6 +3,7 @@
 #include "pages/TssURL.h"
 
 #include <QList>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -19,16 +20,6 @@ bool EqualNoCaseAt(QByteArrayView text, qsizetype at, QByteArrayView sought) {
             return false;
     }
     return true;
-}
-
-// Prefixes of `url` that end in a "/" at position 9 or later, shortest first.
-QList<QByteArray> DirectoryPrefixes(const QByteArray& url) {
-    QList<QByteArray> prefixes;
-    for (qsizetype i = 8; i < url.size(); ++i) {
-        if (url[i] == '/')
-            prefixes.append(url.left(i + 1));
-    }
-    return prefixes;
 }
 
 // "." or ".." written as a path segment, also with a dot percent-encoded ("%2e"), as a browser
@@ -113,12 +104,18 @@ QByteArray UrlDirectory(const QByteArray& url) {
 }
 
 QByteArray AncestorDirectory(const QByteArray& url, int levels) {
-    const QList<QByteArray> prefixes = DirectoryPrefixes(url);
-    if (prefixes.isEmpty())
+    // The prefixes of `url` that end in a "/" at position 9 or later, shortest first: the one
+    // `levels` before the longest, or the shortest when there are not that many.
+    QVarLengthArray<qsizetype, 32> slashes;
+    for (qsizetype i = 8; i < url.size(); ++i) {
+        if (url[i] == '/')
+            slashes.append(i);
+    }
+    if (slashes.isEmpty())
         return url;
-    if (levels > 0 && levels < prefixes.size())
-        return prefixes[prefixes.size() - 1 - levels];
-    return prefixes.front();
+    const qsizetype count = slashes.size();
+    const qsizetype chosen = levels > 0 && levels < count ? count - 1 - levels : 0;
+    return url.left(slashes[chosen] + 1);
 }
 
 QByteArray SiteRoot(const QByteArray& url) {
@@ -190,7 +187,7 @@ QByteArray RemoveDotSegments(const QByteArray& url) {
     if (!path.contains("/.") && IndexOfNoCase(path, "/%2e") < 0)
         return url;
 
-    QList<QByteArrayView> kept;
+    QVarLengthArray<QByteArrayView, 32> kept;
     qsizetype from = 1; // past the leading "/"
     for (;;) {
         const qsizetype slash = path.indexOf('/', from);
@@ -265,8 +262,10 @@ bool NormalizeHttpURL(QByteArray& url, bool allowSecure) {
     }
     if (parts.Host.isEmpty() && parts.Protocol != "file://")
         return false;
-    const QByteArray scheme = parts.Protocol.toLower();
-    if (scheme != "http://" && !(allowSecure && scheme == "https://"))
+    const auto isScheme = [&parts](const char* scheme) {
+        return parts.Protocol.compare(scheme, Qt::CaseInsensitive) == 0;
+    };
+    if (!isScheme("http://") && !(allowSecure && isScheme("https://")))
         return false;
     // Whether the last segment names a directory is read from the address without its "#" part,
     // which may hold a "?" or a "/" of its own; the "/" goes before the "#" part so that it stays
