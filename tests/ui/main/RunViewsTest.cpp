@@ -114,7 +114,9 @@ TEST(RunViews, WatchARunAndBrowseItsCopy) {
     EXPECT_GE(pageCounts.size(), 2) << pageCounts.join(", ").toStdString();
     EXPECT_TRUE(pageCounts.last().startsWith("3/3 -> ")) << pageCounts.join(", ").toStdString();
     EXPECT_GE(received.size(), 2);
-    EXPECT_GE(kilobytes->intValue(), 48);
+    // The strip is redrawn on its own cadence: the last kilobytes show on its next turn, which
+    // may come just after the task has completed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kilobytes->intValue() >= 48; }, 5000)) << kilobytes->intValue();
 
     // Afterwards the Explore view lists every item.
     window.ShowView(TFormTarvik::View::Explore);
