@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
+
 namespace {
 
 constexpr int kProgressStep = 50; // "Opening task...." every fiftieth item
@@ -88,31 +90,35 @@ void TaskQueue::ReleaseDetails(TTKQItem* item) {
 
 QByteArray TaskQueue::BuildDataLine(const TTKQItem& item, QByteArrayView stored, bool referrerApart) const {
     using namespace QueueFile;
-    auto text = [&](const QByteArray& value, int column) {
-        return value.isEmpty() ? Field(stored, column) : CleanField(value);
-    };
-    const QByteArray fields[kFieldCount] = {
-        QByteArray::number(item.State),
-        item.Result.isEmpty() ? Field(stored, colResult) : CleanResult(item.Result),
-        text(item.FileType.toLatin1(), colFileType),
-        QByteArray(),
-        QByteArray::number(item.Level),
-        referrerApart ? QByteArray() : text(item.Referrer, colReferrer),
-        text(item.LastModified, colLastModified),
-        QByteArray::number(item.Mark),
-        text(item.Title, colTitle),
-        QByteArray::number(item.Size),
-        text(item.IsFrame, colIsFrame),
-    };
+    // Written field by field into one buffer: a line is made for every change of an item.
     QByteArray line;
-    qsizetype size = kFieldCount;
-    for (const QByteArray& f : fields)
-        size += f.size();
-    line.reserve(size);
-    for (const QByteArray& f : fields) {
-        line.append(f);
+    line.reserve(stored.size() + 128);
+    const auto put = [&line](QByteArrayView field) {
+        line.append(field);
         line.append(kSeparator);
-    }
+    };
+    const auto number = [&put](qint64 value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(QByteArrayView(digits, end - digits));
+    };
+    const auto text = [&](const QByteArray& value, int column) {
+        put(value.isEmpty() ? Field(stored, column) : CleanField(value));
+    };
+    number(item.State);
+    put(item.Result.isEmpty() ? Field(stored, colResult) : CleanResult(item.Result));
+    text(item.FileType.toLatin1(), colFileType);
+    put(QByteArrayView());
+    number(item.Level);
+    if (referrerApart)
+        put(QByteArrayView());
+    else
+        text(item.Referrer, colReferrer);
+    text(item.LastModified, colLastModified);
+    number(item.Mark);
+    text(item.Title, colTitle);
+    number(item.Size);
+    text(item.IsFrame, colIsFrame);
     return line;
 }
 
