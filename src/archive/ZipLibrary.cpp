@@ -1,5 +1,7 @@
 #include "archive/ZipLibrary.h"
 
+#include "platform/MissingResult.h"
+
 #include <dlfcn.h>
 #include <zip.h>
 
@@ -25,7 +27,7 @@ void* ZipLibrary::Symbol(const char* name) {
     ret name params {                                                                                        \
         static const auto real = reinterpret_cast<ret(*) params>(ZipLibrary::Symbol(#name));                 \
         if (!real)                                                                                           \
-            return ZipLibrary::Missing<ret>();                                                               \
+            return MissingResult<ret>();                                                                     \
         return real args;                                                                                    \
     }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <type_traits>
-
 // The zip library is loaded the first time an archive is opened, not when the program starts:
 // most tasks save into folders, and the library brings its compression and encryption
 // libraries with it (well over a megabyte of memory for a run that never packs a file).
@@ -13,14 +11,4 @@ class ZipLibrary {
 public:
     // The library's function `name`, or null.
     static void* Symbol(const char* name);
-
-    // What a function of the library gives back when the library is missing.
-    template <typename T> static T Missing() {
-        if constexpr (std::is_void_v<T>)
-            return;
-        else if constexpr (std::is_pointer_v<T>)
-            return nullptr;
-        else
-            return T(-1);
-    }
 };

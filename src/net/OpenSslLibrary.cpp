@@ -1,5 +1,7 @@
 #include "net/OpenSslLibrary.h"
 
+#include "platform/MissingResult.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -52,7 +54,7 @@ void* OpenSslLibrary::Symbol(const char* name) {
     ret name params {                                                                                        \
         static const auto real = reinterpret_cast<ret(*) params>(OpenSslLibrary::Symbol(#name));             \
         if (!real)                                                                                           \
-            return OpenSslLibrary::Missing<ret>();                                                           \
+            return MissingResult<ret>();                                                                     \
         return real args;                                                                                    \
     }
 
@@ -70,7 +72,8 @@ TARVIK_SSL_FORWARD(BIO*, BIO_new, (const BIO_METHOD* type), (type))
 TARVIK_SSL_FORWARD(void, BIO_set_data, (BIO * b, void* data), (b, data))
 TARVIK_SSL_FORWARD(void, BIO_set_flags, (BIO * b, int flags), (b, flags))
 TARVIK_SSL_FORWARD(void, BIO_set_init, (BIO * b, int init), (b, init))
-TARVIK_SSL_FORWARD(int, X509_VERIFY_PARAM_set1_ip_asc, (X509_VERIFY_PARAM * param, const char* ip), (param, ip))
+TARVIK_SSL_FORWARD(int, X509_VERIFY_PARAM_set1_ip_asc, (X509_VERIFY_PARAM * param, const char* ip),
+                   (param, ip))
 TARVIK_SSL_FORWARD(void, X509_VERIFY_PARAM_set_hostflags, (X509_VERIFY_PARAM * param, unsigned int flags),
                    (param, flags))
 
@@ -78,7 +81,8 @@ TARVIK_SSL_FORWARD(void, X509_VERIFY_PARAM_set_hostflags, (X509_VERIFY_PARAM * p
 TARVIK_SSL_FORWARD(const SSL_METHOD*, TLS_client_method, (void), ())
 TARVIK_SSL_FORWARD(SSL_CTX*, SSL_CTX_new, (const SSL_METHOD* method), (method))
 TARVIK_SSL_FORWARD(void, SSL_CTX_free, (SSL_CTX * ctx), (ctx))
-TARVIK_SSL_FORWARD(long, SSL_CTX_ctrl, (SSL_CTX * ctx, int cmd, long larg, void* parg), (ctx, cmd, larg, parg))
+TARVIK_SSL_FORWARD(long, SSL_CTX_ctrl, (SSL_CTX * ctx, int cmd, long larg, void* parg),
+                   (ctx, cmd, larg, parg))
 TARVIK_SSL_FORWARD(int, SSL_CTX_load_verify_locations, (SSL_CTX * ctx, const char* file, const char* path),
                    (ctx, file, path))
 TARVIK_SSL_FORWARD(int, SSL_CTX_set_default_verify_paths, (SSL_CTX * ctx), (ctx))
@@ -94,7 +98,8 @@ TARVIK_SSL_FORWARD(int, SSL_get_error, (const SSL* ssl, int ret), (ssl, ret))
 TARVIK_SSL_FORWARD(long, SSL_get_verify_result, (const SSL* ssl), (ssl))
 TARVIK_SSL_FORWARD(int, SSL_has_pending, (const SSL* ssl), (ssl))
 TARVIK_SSL_FORWARD(int, SSL_is_init_finished, (const SSL* ssl), (ssl))
-TARVIK_SSL_FORWARD(int, SSL_read_ex, (SSL * ssl, void* buffer, size_t size, size_t* got), (ssl, buffer, size, got))
+TARVIK_SSL_FORWARD(int, SSL_read_ex, (SSL * ssl, void* buffer, size_t size, size_t* got),
+                   (ssl, buffer, size, got))
 TARVIK_SSL_FORWARD(int, SSL_set1_host, (SSL * ssl, const char* host), (ssl, host))
 TARVIK_SSL_FORWARD(void, SSL_set_bio, (SSL * ssl, BIO* rbio, BIO* wbio), (ssl, rbio, wbio))
 TARVIK_SSL_FORWARD(void, SSL_set_connect_state, (SSL * ssl), (ssl))

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <type_traits>
-
 // OpenSSL is loaded on the first secure connection, not when the program starts: most copies
 // fetch plain http, and libssl with libcrypto costs well over a megabyte of memory in every run
 // that never meets https.
@@ -19,14 +17,4 @@ public:
     static QString LoadError();
     // The library's function `name` (from libssl or the libcrypto it brings), or null.
     static void* Symbol(const char* name);
-
-    // What a function of the library gives back when the library is missing.
-    template <typename T> static T Missing() {
-        if constexpr (std::is_void_v<T>)
-            return;
-        else if constexpr (std::is_pointer_v<T>)
-            return nullptr;
-        else
-            return T(-1);
-    }
 };

@@ -49,20 +49,6 @@ struct RecordHead {
 static_assert(sizeof(RecordHead) == 96);
 constexpr char kMagic[4] = {'T', 'P', 'J', '1'};
 
-bool ReadAllAt(int fd, char* data, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool stopBeforeRewriting = false;
 
 } // namespace
@@ -104,8 +90,8 @@ QByteArray ParseJournal::KeyOf(const QByteArray& url) {
 ParseJournal::FileIdentity ParseJournal::IdentityOf(int fd, const char* path, qint64* size, bool* shared) {
     FileIdentity identity;
     struct statx info {};
-    if (::statx(fd >= 0 ? fd : AT_FDCWD, path, fd >= 0 ? AT_EMPTY_PATH : 0, STATX_INO | STATX_BTIME | STATX_SIZE | STATX_NLINK,
-                &info) != 0)
+    if (::statx(fd >= 0 ? fd : AT_FDCWD, path, fd >= 0 ? AT_EMPTY_PATH : 0,
+                STATX_INO | STATX_BTIME | STATX_SIZE | STATX_NLINK, &info) != 0)
         return identity;
     identity.device = (std::uint64_t(info.stx_dev_major) << 32) | info.stx_dev_minor;
     identity.inode = info.stx_ino;
@@ -162,7 +148,8 @@ void ParseJournal::ScanLocked() const {
     }
 }
 
-void ParseJournal::ForEachRecord(int number, const std::function<void(const QByteArray&, const Record&)>& take) const {
+void ParseJournal::ForEachRecord(int number,
+                                 const std::function<void(const QByteArray&, const Record&)>& take) const {
     const int fd = ::open(QFile::encodeName(JournalPath(number)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -171,9 +158,10 @@ void ParseJournal::ForEachRecord(int number, const std::function<void(const QByt
     // Records follow each other; one cut short by a stop ends the file.
     for (qint64 at = 0;;) {
         RecordHead head{};
-        if (at + qint64(sizeof head) > end || !ReadAllAt(fd, reinterpret_cast<char*>(&head), sizeof head, at) ||
-            std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.headSize != sizeof head || head.size < 0 ||
-            head.size > end - at - qint64(sizeof head))
+        if (at + qint64(sizeof head) > end ||
+            !ReadAllAt(fd, reinterpret_cast<char*>(&head), sizeof head, at) ||
+            std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.headSize != sizeof head ||
+            head.size < 0 || head.size > end - at - qint64(sizeof head))
             break;
         Record record;
         record.journal = number;
@@ -246,7 +234,8 @@ bool ParseJournal::AppendLocked(Record& record, const QByteArray& key, const QBy
     head.bornKnown = record.file.bornKnown;
     head.size = downloaded.size();
     // Head and text in one write: a record is mostly a small page.
-    iovec parts[2] = {{&head, sizeof head}, {const_cast<char*>(downloaded.constData()), size_t(downloaded.size())}};
+    iovec parts[2] = {{&head, sizeof head},
+                      {const_cast<char*>(downloaded.constData()), size_t(downloaded.size())}};
     const qint64 whole = qint64(sizeof head) + downloaded.size();
     ssize_t n;
     do
@@ -303,8 +292,9 @@ std::optional<QByteArray> ParseJournal::ReadLocked(const Record& record) const {
 
 QByteArray ParseJournal::OldEntryText(const QByteArray& key, const QByteArray& fileText) const {
     // The entry held the download and was named after the conversion the page file holds.
-    const QString name = QString::fromLatin1(key.toHex() + '-' + QByteArray(DigestOf(fileText).data(), 20).toHex()) +
-                         kOldEntrySuffix;
+    const QString name =
+        QString::fromLatin1(key.toHex() + '-' + QByteArray(DigestOf(fileText).data(), 20).toHex()) +
+        kOldEntrySuffix;
     const std::optional<QByteArray> downloaded = ReadPageFile(folder_ + name);
     return downloaded ? *downloaded : QByteArray();
 }
@@ -348,8 +338,9 @@ QByteArray ParseJournal::TextToParse(const QByteArray& url, int page, const QStr
         return fileText;
     }
     // A rewrite that was not finished left the file (the same file) part converted.
-    const bool converted = DigestOf(fileText) == record.converted ||
-                           (!record.done && record.file.SameAs(IdentityOf(-1, QFile::encodeName(pageFile).constData())));
+    const bool converted =
+        DigestOf(fileText) == record.converted ||
+        (!record.done && record.file.SameAs(IdentityOf(-1, QFile::encodeName(pageFile).constData())));
     const std::optional<QByteArray> downloaded = converted ? ReadLocked(record) : std::nullopt;
     if (!downloaded) {
         // Fetched again since: the record is of no more use.
