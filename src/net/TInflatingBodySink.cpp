@@ -41,6 +41,19 @@ bool TInflatingBodySink::LoadResume(const QString&, qint64) {
     return false;
 }
 
+bool TInflatingBodySink::Pass(unsigned char* out, unsigned room, int& rc, qint64& produced) {
+    z_stream& z = stream_->z;
+    z.next_out = out;
+    z.avail_out = room;
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = qint64(room) - z.avail_out;
+    if (produced > 0 && !target_->Write(reinterpret_cast<const char*>(out), produced)) {
+        targetFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool TInflatingBodySink::Write(const char* data, qint64 size) {
     if (failed_)
         return true;
@@ -48,6 +61,8 @@ bool TInflatingBodySink::Write(const char* data, qint64 size) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = uInt(size);
     unsigned char out[16384];
+    int rc = Z_OK;
+    qint64 produced = 0;
     while (z.avail_in > 0) {
         if (ended_) {
             // Another gzip member follows the first (a body made of concatenated files).
@@ -57,14 +72,8 @@ bool TInflatingBodySink::Write(const char* data, qint64 size) {
             }
             ended_ = false;
         }
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof out) - z.avail_out;
-        if (produced > 0 && !target_->Write(reinterpret_cast<const char*>(out), produced)) {
-            targetFailed_ = true;
+        if (!Pass(out, sizeof out, rc, produced))
             return false;
-        }
         if (rc == Z_STREAM_END) {
             ended_ = true;
         } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && produced > 0)) {
@@ -74,14 +83,8 @@ bool TInflatingBodySink::Write(const char* data, qint64 size) {
     }
     // The output may still hold decoded bytes once the input is used up.
     while (!ended_) {
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof out) - z.avail_out;
-        if (produced > 0 && !target_->Write(reinterpret_cast<const char*>(out), produced)) {
-            targetFailed_ = true;
+        if (!Pass(out, sizeof out, rc, produced))
             return false;
-        }
         if (rc == Z_STREAM_END)
             ended_ = true;
         else if (rc == Z_BUF_ERROR || produced == 0)

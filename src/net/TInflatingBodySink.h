@@ -36,6 +36,9 @@ public:
 private:
     struct Stream;
     void Begin();
+    // One decoding pass into `out` (of `room` bytes), its output handed to the target; false
+    // when the target refused it. `rc` is the decoder's answer, `produced` the bytes it made.
+    bool Pass(unsigned char* out, unsigned room, int& rc, qint64& produced);
 
     std::unique_ptr<Stream> stream_;
     TBodySink* target_ = nullptr;

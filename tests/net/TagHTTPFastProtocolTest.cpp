@@ -87,8 +87,9 @@ TEST_F(FastProtocolTest, RequestsShareAConnectionUntilTheServerEndsIt) {
                 QThread::msleep(c.idleMs);
             const int status = Get(http, paths[i]);
             EXPECT_EQ(status, paths[i] == "/missing.html" ? 404 : 200) << i;
-            if (status == 200)
+            if (status == 200) {
                 EXPECT_TRUE(http.Body() == (paths[i] == "/page.html" ? page : QByteArray("GIF89a"))) << i;
+            }
             EXPECT_EQ(http.KeepsConnection(), c.kept[i] == 'y') << i;
         }
         // The serial numbers, renamed a, b, ... in order of appearance.
