@@ -30,8 +30,9 @@ bool TFileBodySink::OpenActive() {
 }
 
 bool TFileBodySink::Spill() {
-    const QByteArray kept = std::exchange(memory_, QByteArray());
-    const qint64 position = std::exchange(memoryPosition_, 0);
+    const QByteArray kept = memory_.Data();
+    const qint64 position = memory_.Position();
+    memory_.Reset();
     if (!OpenActive())
         return false;
     untouched_ = untouched_ && kept.isEmpty();
@@ -39,11 +40,8 @@ bool TFileBodySink::Spill() {
 }
 
 bool TFileBodySink::Reset() {
-    if (InMemory()) {
-        memory_.clear();
-        memoryPosition_ = 0;
-        return true;
-    }
+    if (InMemory())
+        return memory_.Reset();
     if (unnamed_) {
         if (untouched_)
             return true;
@@ -93,14 +91,8 @@ bool TFileBodySink::WriteActive(const char* data, qint64 size) {
 
 bool TFileBodySink::Write(const char* data, qint64 size) {
     if (InMemory()) {
-        const qint64 end = memoryPosition_ + size;
-        if (end <= kMemoryLimit) {
-            if (end > memory_.size())
-                memory_.resize(end, '\0');
-            std::copy(data, data + size, memory_.data() + memoryPosition_);
-            memoryPosition_ = end;
-            return true;
-        }
+        if (memory_.Position() + size <= kMemoryLimit)
+            return memory_.Write(data, size);
         if (!Spill())
             return false;
     } else if (!IsOpen() && !Reset()) {
@@ -111,12 +103,8 @@ bool TFileBodySink::Write(const char* data, qint64 size) {
 }
 
 bool TFileBodySink::Seek(qint64 position) {
-    if (InMemory()) {
-        if (position < 0)
-            return false;
-        memoryPosition_ = position;
-        return true;
-    }
+    if (InMemory())
+        return memory_.Seek(position);
     untouched_ = untouched_ && position == 0;
     if (!IsOpen())
         return position == 0;
@@ -125,7 +113,7 @@ bool TFileBodySink::Seek(qint64 position) {
 
 qint64 TFileBodySink::Position() const {
     if (InMemory())
-        return memoryPosition_;
+        return memory_.Position();
     if (!IsOpen())
         return 0;
     return unnamed_ ? unnamed_->Position() : file_.pos();
@@ -133,7 +121,7 @@ qint64 TFileBodySink::Position() const {
 
 qint64 TFileBodySink::Size() const {
     if (InMemory())
-        return memory_.size();
+        return memory_.Size();
     if (!IsOpen())
         return 0;
     return unnamed_ ? unnamed_->Size() : file_.size();
@@ -153,7 +141,7 @@ bool TFileBodySink::Finish() {
 
 std::optional<QByteArray> TFileBodySink::ReadAll() {
     if (InMemory())
-        return memory_;
+        return memory_.Data();
     if (unnamed_)
         return unnamed_->ReadAll();
     if (!file_.isOpen() || !file_.flush() || !file_.seek(0))
@@ -166,8 +154,7 @@ std::optional<QByteArray> TFileBodySink::ReadAll() {
 
 bool TFileBodySink::Replace(const QByteArray& content) {
     if (InMemory()) {
-        memory_.clear();
-        memoryPosition_ = 0;
+        memory_.Reset();
         return Write(content.constData(), content.size());
     }
     untouched_ = false;
@@ -188,7 +175,7 @@ bool TFileBodySink::CreateNamed(const QString& path, bool& taken) {
         taken = errno == EEXIST;
         return false;
     }
-    bool written = WriteAllAt(fd, memory_.constData(), memory_.size(), 0);
+    bool written = WriteAllAt(fd, memory_.Data().constData(), memory_.Size(), 0);
     written = ::close(fd) == 0 && written;
     if (!written)
         ::unlink(name.constData());
@@ -201,8 +188,7 @@ bool TFileBodySink::CommitTo(const QString& path, const QString& staging) {
         // through an unnamed file, so that it is never seen half written.
         bool taken = false;
         if (CreateNamed(path, taken)) {
-            memory_ = QByteArray();
-            memoryPosition_ = 0;
+            memory_.Reset();
             return true;
         }
         if (!taken || !Spill()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/TBodySink.h"
+#include "net/TMemoryBodySink.h"
 #include "platform/UnnamedFile.h"
 
 #include <QByteArray>
@@ -73,7 +74,6 @@ private:
     CreatedFolders* made_ = nullptr;
     std::unique_ptr<UnnamedFile> unnamed_;
     bool untouched_ = false; // the unnamed file was just made: empty, nothing written yet
-    QByteArray memory_;      // the body while it is kept in memory
-    qint64 memoryPosition_ = 0;
+    TMemoryBodySink memory_; // the body while it is kept in memory
     bool storeFailed_ = false;
 };
