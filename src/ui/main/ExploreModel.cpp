@@ -15,7 +15,7 @@ constexpr int kKeptRows = 2000;
 // While a run adds and writes back items, new and changed rows reach the view at most this often
 // (each hand-over costs the view a pass over the rows it spans); the first change after a quiet
 // spell, such as a click on a mark, goes at once.
-constexpr int kFlushIntervalMs = 500;
+constexpr std::chrono::milliseconds kFlushInterval{500};
 
 QString Latin(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
@@ -23,8 +23,8 @@ QString Latin(const QByteArray& bytes) {
 
 } // namespace
 
-ExploreModel::ExploreModel(QObject* parent) : QAbstractTableModel(parent), texts_(kKeptRows) {
-    flush_.setSingleShot(true);
+ExploreModel::ExploreModel(QObject* parent)
+    : QAbstractTableModel(parent), flush_(kFlushInterval), texts_(kKeptRows) {
     connect(&flush_, &QTimer::timeout, this, &ExploreModel::Flush);
 }
 
@@ -229,7 +229,7 @@ QVariant ExploreModel::data(const QModelIndex& index, int role) const {
 QVariant ExploreModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const titles[] = {"Mark", "Status", "Title", "URL", "Type",
+    static const char* const titles[] = {"Mark", "Status",        "Title",           "URL",   "Type",
                                          "Size", "Last Modified", "Download Result", "Level", "Referrer"};
     return section >= 0 && section < ColumnCount ? QString(titles[section]) : QVariant();
 }
@@ -269,15 +269,12 @@ void ExploreModel::EndUpdate() {
 }
 
 void ExploreModel::Schedule() {
-    if (updating_ || flush_.isActive())
-        return;
-    const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFlushIntervalMs;
-    flush_.start(int(std::max<qint64>(0, kFlushIntervalMs - since)));
+    if (!updating_)
+        flush_.StartPaced();
 }
 
 void ExploreModel::Flush() {
-    flush_.stop();
-    sinceFlush_.start();
+    flush_.Fired();
     if (changedFirst_ >= 0) {
         const int first = changedFirst_;
         const int last = std::min(changedLast_, rows_ - 1);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engine/queue/QueueView.h"
+#include "ui/shared/PacedTimer.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
-#include <QTimer>
 
 class TTKQItem;
 class TTKTask;
@@ -74,13 +73,12 @@ private:
     void Schedule();
 
     QPointer<TTKTask> task_;
-    int rows_ = 0;        // rows the view knows
-    int shownRows_ = 0;   // rows the queue has shown (rows_ catches up at the next flush)
+    int rows_ = 0;      // rows the view knows
+    int shownRows_ = 0; // rows the queue has shown (rows_ catches up at the next flush)
     int changedFirst_ = -1;
     int changedLast_ = -1;
     int updating_ = 0;
-    QTimer flush_;
-    QElapsedTimer sinceFlush_;
+    PacedTimer flush_;
     mutable QCache<int, RowTexts> texts_;
     mutable qint64 textLoads_ = 0;
 };

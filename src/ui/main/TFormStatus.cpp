@@ -26,11 +26,6 @@
 namespace {
 
 constexpr int kBottomHeight = 22;
-// While a run goes, the strip is redrawn at most this often: counters change with every item and
-// the page worker's line with every page, and each redraw repaints the window (composited through
-// OpenGL once a web view has been shown in it, in software where there is no graphics card, and
-// waiting for the display server). The first change after a quiet spell shows at once.
-constexpr std::chrono::milliseconds kRefreshInterval{500};
 constexpr int kTopHeight = 98; // with the status line, the strip is 120 high
 // A digit's segments take their length from the panel's height when its width allows at least this
 // much per digit, so that every LED panel draws digits of one size.
@@ -101,19 +96,19 @@ TFormStatus::TFormStatus(TarvikEngine& engine, QWidget* parent, ResourceReader r
         ResetStatus();
         SetStatusTask(task);
     });
-    connect(&engine_.Archives(), &ZipArchives::status, this, [this](const QString& text, int position, int maximum) {
-        if (position < 0)
-            ShowStatus(text);
-        else
-            ShowStatus(text, position, maximum);
-    });
+    connect(&engine_.Archives(), &ZipArchives::status, this,
+            [this](const QString& text, int position, int maximum) {
+                if (position < 0)
+                    ShowStatus(text);
+                else
+                    ShowStatus(text, position, maximum);
+            });
     // The page worker writes its progress into the status line, with the counters.
     connect(&engine_.Parser(), &TThreadParse::progress, this, [this](const QString& text) {
         workerLine_ = text;
         workerLineWaits_ = true;
         RefreshSoon();
     });
-    refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, &TFormStatus::RefreshStatus);
     TThreadDownload& dispatcher = engine_.Dispatcher();
     connect(&dispatcher, &TThreadDownload::countersChanged, this, &TFormStatus::RefreshSoon);
@@ -377,7 +372,8 @@ void TFormStatus::PlaceChart() {
 
 void TFormStatus::ShowTaskName() {
     const QString name = statusTask_ ? statusTask_->TaskName : QString();
-    lblTaskName_->setText(lblTaskName_->fontMetrics().elidedText(name, Qt::ElideRight, lblTaskName_->width()));
+    lblTaskName_->setText(
+        lblTaskName_->fontMetrics().elidedText(name, Qt::ElideRight, lblTaskName_->width()));
     lblTaskName_->setToolTip(lblTaskName_->text() == name ? QString() : name);
 }
 
@@ -422,11 +418,7 @@ void TFormStatus::TaskStatusEvent(const QString& text, int position, int maximum
 }
 
 void TFormStatus::RefreshSoon() {
-    if (refreshTimer_.isActive())
-        return;
-    const qint64 interval = kRefreshInterval.count();
-    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : interval;
-    refreshTimer_.start(int(std::max<qint64>(0, interval - since)));
+    refreshTimer_.StartPaced();
 }
 
 void TFormStatus::SetGauge(QProgressBar* gauge, int progress, int maximum) {
@@ -437,8 +429,7 @@ void TFormStatus::SetGauge(QProgressBar* gauge, int progress, int maximum) {
 }
 
 void TFormStatus::RefreshStatus() {
-    refreshTimer_.stop();
-    sinceRefresh_.start();
+    refreshTimer_.Fired();
     if (workerLineWaits_) {
         workerLineWaits_ = false;
         lblStatus_->setText(workerLine_);

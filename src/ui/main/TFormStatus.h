@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ui/main/SystemResources.h"
+#include "ui/shared/PacedTimer.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -109,8 +108,12 @@ private:
     QLabel* lblStatus_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPointer<QProgressBar> gaugeResources_; // MMLEDGaugeResources; gone where not measured
-    QTimer refreshTimer_;
-    QElapsedTimer sinceRefresh_;
+    // While a run goes, the strip is redrawn at most twice a second: counters change with every
+    // item and the page worker's line with every page, and each redraw repaints the window
+    // (composited through OpenGL once a web view has been shown in it, in software where there is
+    // no graphics card, and waiting for the display server). The first change after a quiet spell
+    // shows at once.
+    PacedTimer refreshTimer_{std::chrono::milliseconds(500)};
     // The page worker's latest text, shown at the next refresh.
     QString workerLine_;
     bool workerLineWaits_ = false;
